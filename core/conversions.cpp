@@ -1,0 +1,148 @@
+#include "core/conversions.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+#include <limits>
+
+namespace velumin {
+namespace {
+
+// Replaces full-width ASCII by ASCII, walking GB18030 characters so that a trail byte is never
+// mistaken for a lead byte (0xB0 0xA3 is one character, not the start of a full-width sign).
+std::string Halfwidth(const Text& text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char lead = p[i];
+    if (lead < 0x81 || lead == 0xFF || i + 1 >= n) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    unsigned char second = p[i + 1];
+    if (second >= 0x30 && second <= 0x39) {  // four-byte sequence
+      size_t len = (i + 4 <= n) ? 4 : n - i;
+      out.append(text, i, len);
+      i += len;
+      continue;
+    }
+    if (lead == 0xA3 && second >= 0xA1 && second <= 0xFE) {
+      out.push_back(static_cast<char>(second - 0x80));
+    } else if (lead == 0xA1 && second == 0xA1) {
+      out.push_back(' ');
+    } else {
+      out.append(text, i, 2);
+    }
+    i += 2;
+  }
+  return out;
+}
+
+bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+locale_t CLocale() {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return c;
+}
+
+}  // namespace
+
+Text NumberToText(std::int64_t number) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, number);
+  return Text(buf, r.ptr);
+}
+
+Text NumberToText(std::int32_t number) { return NumberToText(static_cast<std::int64_t>(number)); }
+
+Text NumberToText(double number) {
+  // to_chars with a precision is specified as printf("%.*g") in the C locale.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::general, 13);
+  return Text(buf, r.ptr);
+}
+
+double TextToNumber(const Text& text) {
+  const std::string s = Halfwidth(text);
+  size_t i = 0;
+  while (i < s.size() && IsCSpace(s[i])) ++i;
+  const size_t start = i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0.0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && IsDigit(s[j])) {
+      while (j < s.size() && IsDigit(s[j])) ++j;
+      i = j;
+    }
+  }
+  // Only the accepted span reaches strtod, so hex, "inf" and "nan" never do.
+  const std::string number = s.substr(start, i - start);
+  return strtod_l(number.c_str(), nullptr, CLocale());
+}
+
+Text ValueToText(const FieldValue& value) {
+  struct Visitor {
+    Text operator()(std::monostate) const { return {}; }
+    Text operator()(const Text& t) const { return t; }
+    Text operator()(std::int8_t v) const { return NumberToText(static_cast<std::int64_t>(v)); }
+    Text operator()(std::int16_t v) const { return NumberToText(static_cast<std::int64_t>(v)); }
+    Text operator()(std::int32_t v) const { return NumberToText(static_cast<std::int64_t>(v)); }
+    Text operator()(std::int64_t v) const { return NumberToText(v); }
+    Text operator()(float v) const { return NumberToText(static_cast<double>(v)); }
+    Text operator()(double v) const { return NumberToText(v); }
+    Text operator()(bool v) const { return v ? "真" : "假"; }
+    Text operator()(const Date& d) const {
+      char buf[128];
+      int n = std::snprintf(buf, sizeof buf, "%d年%d月%d日", d.year, d.month, d.day);
+      Text out(buf, static_cast<size_t>(n));
+      if (d.second != 0) {
+        n = std::snprintf(buf, sizeof buf, "%d时%d分%d秒", d.hour, d.minute, d.second);
+      } else if (d.minute != 0) {
+        n = std::snprintf(buf, sizeof buf, "%d时%d分", d.hour, d.minute);
+      } else if (d.hour != 0) {
+        n = std::snprintf(buf, sizeof buf, "%d时", d.hour);
+      } else {
+        n = 0;
+      }
+      out.append(buf, static_cast<size_t>(n));
+      return out;
+    }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+std::optional<std::int32_t> ValueToInteger(const FieldValue& value) {
+  auto from_real = [](double v) -> std::optional<std::int32_t> {
+    if (!std::isfinite(v)) return std::nullopt;
+    double t = std::trunc(v);
+    if (t < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+        t > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int32_t>(t);
+  };
+  if (auto p = std::get_if<std::int8_t>(&value)) return *p;
+  if (auto p = std::get_if<std::int16_t>(&value)) return *p;
+  if (auto p = std::get_if<std::int32_t>(&value)) return *p;
+  if (auto p = std::get_if<std::int64_t>(&value)) return static_cast<std::int32_t>(static_cast<std::uint32_t>(*p));
+  if (auto p = std::get_if<float>(&value)) return from_real(*p);
+  if (auto p = std::get_if<double>(&value)) return from_real(*p);
+  return std::nullopt;
+}
+
+}  // namespace velumin

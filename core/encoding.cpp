@@ -1,0 +1,49 @@
+#include "core/encoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace velumin {
+namespace {
+
+// Converts with iconv; a byte sequence the source charset cannot decode is replaced by `bad`
+// and skipped one byte at a time, so damaged input degrades instead of failing.
+std::string Convert(std::string_view in, const char* to, const char* from, std::string_view bad) {
+  std::string out;
+  if (in.empty()) return out;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  out.reserve(in.size() * 2);
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  char buf[1024];
+  while (src_left > 0) {
+    char* dst = buf;
+    size_t dst_left = sizeof buf;
+    size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+    out.append(buf, static_cast<size_t>(dst - buf));
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL (truncated sequence at the end): replace one byte and go on.
+      out.append(bad);
+      ++src;
+      --src_left;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* dst = buf;
+  size_t dst_left = sizeof buf;
+  iconv(cd, nullptr, nullptr, &dst, &dst_left);
+  out.append(buf, static_cast<size_t>(dst - buf));
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string TextToUtf8(std::string_view text) { return Convert(text, "UTF-8", "GB18030", "\xEF\xBF\xBD"); }
+
+// GB18030 for U+FFFD is 0x84 0x31 0xA4 0x37.
+Text Utf8ToText(std::string_view utf8) { return Convert(utf8, "GB18030", "UTF-8", "\x84\x31\xA4\x37"); }
+
+}  // namespace velumin

@@ -1,0 +1,17 @@
+#pragma once
+// User-facing failures: a box with only OK, no owner, modal for the application.
+#include "core/text.h"
+
+namespace velumin {
+
+// Icon values as the platform's message-box flags number them.
+enum class 图标 { 错误 = 16, 感叹号 = 48 };
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // Blocks until the user closes the box.
+  virtual void show(const Text& text, const Text& title, 图标 icon) = 0;
+};
+
+}  // namespace velumin

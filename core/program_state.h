@@ -1,0 +1,34 @@
+#pragma once
+// The program state: everything the handlers share, from process start to process end.
+// One struct, owned by the process and handed to every handler, so a test can make a fresh one.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/data_source.h"
+#include "core/text.h"
+
+namespace velumin {
+
+// One word record: eight fields in sheet column order. Field k (1-based) is element k-1.
+using 词条 = std::array<Text, 8>;
+
+struct 程序状态 {
+  std::vector<词条> 背默词表;          // the drill, one row per word; row r (1-based) is element r-1
+  std::vector<std::int32_t> 已选序号;  // serials of the chosen library, in the order read
+  std::vector<std::int32_t> 抽取序号;  // serials of the latest random draw, in the order drawn
+  std::int32_t 当前位置 = 0;           // 1-based row of 背默词表 on screen
+  Text SQL语句;                        // the last statement built anywhere
+  RecordSetHandle 记录集句柄 = 0;      // 0: no record set
+  Text 词汇表路径;
+  std::int32_t 已选总数 = 0;
+  std::array<std::int32_t, 5> 热键标识{};
+};
+
+// Number of words in the drill, as a real (element count / 8.0).
+double 行数(const 程序状态& 状态);
+
+// Releases every text and list; run once at process end.
+void 清理程序状态(程序状态& 状态);
+
+}  // namespace velumin

@@ -1,0 +1,40 @@
+#pragma once
+// The workbook on disk: read it with a fingerprint, tell whether someone changed it since, and save
+// a new version so that a crash at any moment leaves the old or the new file, never a broken one.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "workbook/xls_error.h"
+
+namespace velumin::xls {
+
+struct FileFingerprint {
+  std::uint64_t size = 0;
+  std::int64_t mtime_sec = 0;
+  std::int64_t mtime_nsec = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t content_hash = 0;  // of the whole content
+  bool operator==(const FileFingerprint&) const = default;
+};
+
+struct FileSnapshot {
+  std::vector<std::uint8_t> bytes;
+  FileFingerprint fingerprint;
+};
+
+// Throws XlsError(Io) when the file cannot be read (missing, a directory, no permission ...).
+FileSnapshot ReadFileSnapshot(const std::string& path);
+
+// True when the file at path no longer matches the fingerprint (size, time, identity or content),
+// also when it is gone or unreadable.
+bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint);
+
+// Writes bytes to a new file beside path, flushes it, renames it over path and flushes the folder.
+// Keeps the old file's permission bits. Refuses (XlsError(Io)) when path is not writable for us, and
+// on any failure leaves path as it was and removes the temporary file. Returns the new fingerprint.
+FileFingerprint SaveAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace velumin::xls

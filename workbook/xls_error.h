@@ -1,0 +1,32 @@
+#pragma once
+// Every way a workbook file can be unusable. The engine throws XlsError; the data source turns the
+// code into a message for the user.
+#include <stdexcept>
+#include <string>
+
+namespace velumin::xls {
+
+enum class XlsErrorCode {
+  Empty,            // zero-length file
+  NotCompoundFile,  // no OLE signature: an .xlsx, a CSV or anything else renamed .xls
+  Truncated,        // the file ends before what its header or tables promise
+  Corrupt,          // cyclic or out-of-range sector chains, directory loops, bad sizes
+  NoWorkbookStream, // a compound file without a Workbook stream
+  OldFormat,        // BIFF5 or older (a "Book" stream, or a BOF of another version)
+  Encrypted,        // FILEPASS: protected with a password
+  BadRecord,        // a record longer than its stream, a lying count, a malformed structure
+  NoSheet,          // the sheet the caller asked for is not in the workbook
+  Unsupported,      // a valid file that this engine cannot change safely
+  Io,               // reading or writing the file failed
+};
+
+class XlsError : public std::runtime_error {
+ public:
+  XlsError(XlsErrorCode code, const std::string& detail) : std::runtime_error(detail), code_(code) {}
+  XlsErrorCode code() const { return code_; }
+
+ private:
+  XlsErrorCode code_;
+};
+
+}  // namespace velumin::xls
