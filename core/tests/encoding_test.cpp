@@ -1,1 +1,33 @@
+#include "core/encoding.h"
+
 #include <gtest/gtest.h>
+
+namespace velumin {
+namespace {
+
+TEST(Encoding, RoundTripsGbkAndBeyond) {
+  const struct {
+    const char* gb18030;
+    const char* utf8;
+  } cases[] = {
+      {"\xC7\xEB\xCF\xC8\xD1\xA1\xD4\xF1\xB4\xCA\xBF\xE2\xA1\xA3", "\xE8\xAF\xB7\xE5\x85\x88\xE9\x80\x89\xE6\x8B\xA9\xE8\xAF\x8D\xE5\xBA\x93\xE3\x80\x82"},  // 请先选择词库。
+      {"abc", "abc"},
+      {"\xA4\xB5\xA4\xAF\xA4\xE9", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89"},  // さくら (kana are in GBK)
+      {"\x95\x32\x82\x36", "\xF0\xA0\x80\x80"},                              // U+20000, outside GBK
+      {"\x81\x30\x89\x38", "\xC3\x9F"},                                       // U+00DF needs four bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextToUtf8(c.gb18030), c.utf8);
+    EXPECT_EQ(Utf8ToText(c.utf8), c.gb18030);
+  }
+  EXPECT_EQ(TextToUtf8(""), "");
+}
+
+TEST(Encoding, DamagedInputDegradesInsteadOfFailing) {
+  EXPECT_EQ(TextToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(TextToUtf8("a\xC7"), "a\xEF\xBF\xBD");  // lead byte cut off at the end
+  EXPECT_EQ(Utf8ToText("a\xC3"), "a\x84\x31\xA4\x37");
+}
+
+}  // namespace
+}  // namespace velumin
