@@ -1,0 +1,375 @@
+#include "workbook/odbc/odbc_data_source.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "core/encoding.h"
+
+// Strings cross the ODBC boundary as UTF-8 through the narrow ("ANSI") calls. unixODBC hands narrow
+// strings to a narrow driver untouched and converts them from the process locale for a Unicode-only
+// driver, which is UTF-8 wherever this program runs (Qt 6 and velumin-query both insist on a UTF-8
+// locale). Text stays GB18030 on our side of the boundary.
+
+namespace velumin {
+namespace {
+
+bool Succeeded(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Every diagnostic record of a handle as "[SQLSTATE] message", one per line, in UTF-8.
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+  std::string out;
+  if (handle == SQL_NULL_HANDLE) return out;
+  for (SQLSMALLINT i = 1; i <= 8; ++i) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR message[1024] = {};
+    SQLSMALLINT length = 0;
+    SQLRETURN r = SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length);
+    if (!Succeeded(r)) break;
+    if (!out.empty()) out += '\n';
+    out += '[';
+    out += reinterpret_cast<const char*>(state);
+    out += "] ";
+    out += reinterpret_cast<const char*>(message);
+  }
+  return out;
+}
+
+enum class ColumnKind { Text, Real, Int32, Int64, Boolean, Date };
+
+ColumnKind KindOf(SQLSMALLINT sql_type) {
+  switch (sql_type) {
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      return ColumnKind::Real;
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+      return ColumnKind::Int32;
+    case SQL_BIGINT:
+      return ColumnKind::Int64;
+    case SQL_BIT:
+      return ColumnKind::Boolean;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:
+    case SQL_TIMESTAMP:
+      return ColumnKind::Date;
+    default:
+      return ColumnKind::Text;  // character, time, binary and anything unknown read as text
+  }
+}
+
+// What a NULL (an empty cell) reads as: 0 in a numeric column, the empty text elsewhere.
+FieldValue EmptyValueOf(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::Real:
+      return 0.0;
+    case ColumnKind::Int32:
+      return std::int32_t{0};
+    case ColumnKind::Int64:
+      return std::int64_t{0};
+    default:
+      return Text();
+  }
+}
+
+struct Column {
+  Text name;  // GB18030, as ReadField by name compares it
+  ColumnKind kind = ColumnKind::Text;
+};
+
+// Reads a character column of the current row in pieces, so long texts are never cut.
+bool ReadCharacters(SQLHSTMT stmt, SQLUSMALLINT number, std::string& out, bool& is_null) {
+  out.clear();
+  is_null = false;
+  char buffer[4096];
+  for (;;) {
+    SQLLEN indicator = 0;
+    SQLRETURN r = SQLGetData(stmt, number, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    if (r == SQL_NO_DATA) return true;
+    if (!Succeeded(r)) return false;
+    if (indicator == SQL_NULL_DATA) {
+      is_null = true;
+      return true;
+    }
+    // A piece that did not fit fills the buffer but its terminating zero.
+    if (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buffer)) {
+      out.append(buffer, sizeof buffer - 1);
+      if (r == SQL_SUCCESS) return true;
+      continue;
+    }
+    out.append(buffer, static_cast<size_t>(indicator));
+    return true;
+  }
+}
+
+FieldValue ReadValue(SQLHSTMT stmt, SQLUSMALLINT number, ColumnKind kind) {
+  SQLLEN indicator = 0;
+  SQLRETURN r = SQL_ERROR;
+  switch (kind) {
+    case ColumnKind::Real: {
+      double v = 0;
+      r = SQLGetData(stmt, number, SQL_C_DOUBLE, &v, 0, &indicator);
+      if (Succeeded(r) && indicator != SQL_NULL_DATA) return v;
+      break;
+    }
+    case ColumnKind::Int32: {
+      SQLINTEGER v = 0;
+      r = SQLGetData(stmt, number, SQL_C_SLONG, &v, 0, &indicator);
+      if (Succeeded(r) && indicator != SQL_NULL_DATA) return static_cast<std::int32_t>(v);
+      break;
+    }
+    case ColumnKind::Int64: {
+      SQLBIGINT v = 0;
+      r = SQLGetData(stmt, number, SQL_C_SBIGINT, &v, 0, &indicator);
+      if (Succeeded(r) && indicator != SQL_NULL_DATA) return static_cast<std::int64_t>(v);
+      break;
+    }
+    case ColumnKind::Boolean: {
+      SQLCHAR v = 0;
+      r = SQLGetData(stmt, number, SQL_C_BIT, &v, 0, &indicator);
+      if (Succeeded(r) && indicator != SQL_NULL_DATA) return v != 0;
+      break;
+    }
+    case ColumnKind::Date: {
+      SQL_TIMESTAMP_STRUCT v = {};
+      r = SQLGetData(stmt, number, SQL_C_TYPE_TIMESTAMP, &v, 0, &indicator);
+      if (Succeeded(r) && indicator != SQL_NULL_DATA)
+        return Date{v.year, v.month, v.day, v.hour, v.minute, v.second};
+      break;
+    }
+    case ColumnKind::Text: {
+      std::string utf8;
+      bool is_null = false;
+      if (ReadCharacters(stmt, number, utf8, is_null) && !is_null) return Utf8ToText(utf8);
+      break;
+    }
+  }
+  return EmptyValueOf(kind);
+}
+
+class OdbcDataSource final : public DataSource {
+ public:
+  OdbcDataSource() = default;
+  OdbcDataSource(const OdbcDataSource&) = delete;
+  OdbcDataSource& operator=(const OdbcDataSource&) = delete;
+  ~OdbcDataSource() override { Disconnect(); }
+
+  bool OpenWorkbook(const Text& connection) override {
+    Disconnect();
+    std::string failure;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
+      env_ = SQL_NULL_HANDLE;
+      failure = "no ODBC environment";
+    } else if (!Succeeded(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+               !Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
+      dbc_ = SQL_NULL_HANDLE;
+      failure = Diagnostics(SQL_HANDLE_ENV, env_);
+    } else {
+      std::string utf8 = TextToUtf8(connection);
+      SQLCHAR completed[1024];
+      SQLSMALLINT completed_length = 0;
+      SQLRETURN r = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()),
+                                     static_cast<SQLSMALLINT>(utf8.size()), completed, sizeof completed,
+                                     &completed_length, SQL_DRIVER_NOPROMPT);
+      if (Succeeded(r)) {
+        connected_ = true;
+        open_failure_ = OpenFailure::None;
+        last_error_.clear();
+        return true;
+      }
+      failure = Diagnostics(SQL_HANDLE_DBC, dbc_);
+    }
+    Disconnect();
+    open_failure_ = OpenFailure::Driver;
+    last_error_ = Text("无法通过 ODBC 驱动程序打开工作簿：") + Utf8ToText(failure);
+    return false;
+  }
+
+  RecordSetHandle Query(const Text& statement) override {
+    SQLHSTMT stmt = Run(statement);
+    if (stmt == SQL_NULL_HANDLE) return 0;
+    SQLSMALLINT count = 0;
+    if (!Succeeded(SQLNumResultCols(stmt, &count)) || count <= 0) {
+      last_error_ = "语句没有返回记录集。";
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      return 0;
+    }
+    RecordSet set;
+    set.stmt = stmt;
+    for (SQLSMALLINT i = 1; i <= count; ++i) {
+      SQLCHAR name[512] = {};
+      SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      Column column;
+      if (Succeeded(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(i), name, sizeof name, &name_length, &type, &size,
+                                   &digits, &nullable))) {
+        column.name = Utf8ToText(reinterpret_cast<const char*>(name));
+        column.kind = KindOf(type);
+      }
+      set.columns.push_back(std::move(column));
+    }
+    Fetch(set);  // positioned on the first row at once, as callers expect
+    RecordSetHandle handle = next_handle_++;
+    open_.emplace(handle, std::move(set));
+    last_error_.clear();
+    return handle;
+  }
+
+  FieldValue ReadField(RecordSetHandle handle, int field) override {
+    auto it = open_.find(handle);
+    if (it == open_.end() || field < 1 || static_cast<size_t>(field) > it->second.columns.size()) return Text();
+    return Value(it->second, static_cast<size_t>(field) - 1);
+  }
+
+  FieldValue ReadField(RecordSetHandle handle, const Text& name) override {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return Text();
+    const auto& columns = it->second.columns;
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (columns[i].name == name) return Value(it->second, i);
+    return Text();
+  }
+
+  void MoveNext(RecordSetHandle handle) override {
+    auto it = open_.find(handle);
+    if (it != open_.end() && it->second.on_row) Fetch(it->second);
+  }
+
+  void CloseRecordSet(RecordSetHandle handle) override {
+    if (handle == 0) {
+      for (auto& [h, set] : open_) SQLFreeHandle(SQL_HANDLE_STMT, set.stmt);
+      open_.clear();
+      return;
+    }
+    auto it = open_.find(handle);
+    if (it == open_.end()) return;
+    SQLFreeHandle(SQL_HANDLE_STMT, it->second.stmt);
+    open_.erase(it);
+  }
+
+  bool Execute(const Text& statement) override {
+    SQLHSTMT stmt = Run(statement);
+    if (stmt == SQL_NULL_HANDLE) return false;
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    last_error_.clear();
+    return true;
+  }
+
+  Text LastError() const override { return last_error_; }
+  OpenFailure LastOpenFailure() const override { return open_failure_; }
+
+ private:
+  struct RecordSet {
+    SQLHSTMT stmt = SQL_NULL_HANDLE;
+    std::vector<Column> columns;
+    std::vector<FieldValue> row;  // the current row, read whole: SQLGetData reads each column once
+    bool on_row = false;
+  };
+
+  // Runs a statement on a fresh statement handle; the handle, or null with last_error_ set. An update
+  // that matches no row answers SQL_NO_DATA, which is a success.
+  SQLHSTMT Run(const Text& statement) {
+    if (statement.empty()) {
+      last_error_ = "语句为空。";
+      return SQL_NULL_HANDLE;
+    }
+    if (!connected_) {
+      last_error_ = "没有打开的工作簿连接。";
+      return SQL_NULL_HANDLE;
+    }
+    SQLHSTMT stmt = SQL_NULL_HANDLE;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
+      last_error_ = Text("无法执行语句：") + Utf8ToText(Diagnostics(SQL_HANDLE_DBC, dbc_));
+      return SQL_NULL_HANDLE;
+    }
+    std::string utf8 = TextToUtf8(statement);
+    SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(utf8.data()), static_cast<SQLINTEGER>(utf8.size()));
+    if (Succeeded(r) || r == SQL_NO_DATA) return stmt;
+    last_error_ = Text("语句被拒绝：") + Utf8ToText(Diagnostics(SQL_HANDLE_STMT, stmt));
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return SQL_NULL_HANDLE;
+  }
+
+  static void Fetch(RecordSet& set) {
+    set.row.clear();
+    set.on_row = Succeeded(SQLFetch(set.stmt));
+    if (!set.on_row) return;
+    for (size_t i = 0; i < set.columns.size(); ++i)
+      set.row.push_back(ReadValue(set.stmt, static_cast<SQLUSMALLINT>(i + 1), set.columns[i].kind));
+  }
+
+  static FieldValue Value(const RecordSet& set, size_t index) {
+    if (!set.on_row) return EmptyValueOf(set.columns[index].kind);
+    return set.row[index];
+  }
+
+  void Disconnect() {
+    CloseRecordSet(0);
+    if (dbc_ != SQL_NULL_HANDLE) {
+      if (connected_) SQLDisconnect(dbc_);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+      dbc_ = SQL_NULL_HANDLE;
+    }
+    if (env_ != SQL_NULL_HANDLE) {
+      SQLFreeHandle(SQL_HANDLE_ENV, env_);
+      env_ = SQL_NULL_HANDLE;
+    }
+    connected_ = false;
+  }
+
+  SQLHENV env_ = SQL_NULL_HANDLE;
+  SQLHDBC dbc_ = SQL_NULL_HANDLE;
+  bool connected_ = false;
+  std::map<RecordSetHandle, RecordSet> open_;
+  RecordSetHandle next_handle_ = 1;
+  Text last_error_;
+  OpenFailure open_failure_ = OpenFailure::None;
+};
+
+}  // namespace
+
+bool OdbcDriverRegistered(const std::string& driver_name_utf8) {
+  SQLHENV env = SQL_NULL_HANDLE;
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
+  bool found = false;
+  if (Succeeded(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+      SQLCHAR description[512] = {};
+      SQLCHAR attributes[2048] = {};
+      SQLSMALLINT description_length = 0, attributes_length = 0;
+      SQLRETURN r = SQLDrivers(env, direction, description, sizeof description, &description_length, attributes,
+                               sizeof attributes, &attributes_length);
+      if (!Succeeded(r)) break;
+      direction = SQL_FETCH_NEXT;
+      if (EqualsIgnoringAsciiCase(reinterpret_cast<const char*>(description), driver_name_utf8)) {
+        found = true;
+        break;
+      }
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return found;
+}
+
+std::unique_ptr<DataSource> MakeOdbcDataSource() { return std::make_unique<OdbcDataSource>(); }
+
+}  // namespace velumin
