@@ -8,7 +8,7 @@
 namespace velumin {
 
 // Draws 抽取数 serials from a copy of 池 into 抽取序号. False (after its message box) when the pool
-// holds fewer than 抽取数; then 抽取序号 is untouched.
+// holds fewer than 抽取数 or 抽取数 is negative; then 抽取序号 is untouched.
 bool 随机抽取序号(处理环境& 环境, const std::vector<std::int32_t>& 池, std::int32_t 抽取数);
 
 // Click handler of 按钮_背默.
