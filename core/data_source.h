@@ -1,6 +1,7 @@
 #pragma once
 // The workbook seam: the six operations every handler uses, and nothing else.
 #include <cstdint>
+#include <vector>
 
 #include "core/field_value.h"
 #include "core/text.h"
@@ -33,6 +34,13 @@ class DataSource {
   virtual void CloseRecordSet(RecordSetHandle handle) = 0;
   // An update statement. True when it ran, also when it matched no row.
   virtual bool Execute(const Text& statement) = 0;
+
+  // The column names of an open record set, in field order; empty for an unknown handle. The
+  // program never needs them (it reads by number or by known name); velumin-query prints them.
+  virtual std::vector<Text> ColumnNames(RecordSetHandle handle) const {
+    (void)handle;
+    return {};
+  }
 
   // Why the latest failing operation failed, in plain Chinese (GB18030); empty after a success.
   virtual Text LastError() const = 0;

@@ -273,6 +273,14 @@ class OdbcDataSource final : public DataSource {
     return true;
   }
 
+  std::vector<Text> ColumnNames(RecordSetHandle handle) const override {
+    std::vector<Text> names;
+    auto it = open_.find(handle);
+    if (it != open_.end())
+      for (const Column& column : it->second.columns) names.push_back(column.name);
+    return names;
+  }
+
   Text LastError() const override { return last_error_; }
   OpenFailure LastOpenFailure() const override { return open_failure_; }
 

@@ -179,6 +179,9 @@ TEST_F(OdbcPath, WordStatementReadsEightFieldsWithEmptyCellsAsEmptyText) {
 TEST_F(OdbcPath, FieldValuesHaveTheColumnsTypes) {
   RecordSetHandle h = source_->Query(Text(单词语句前缀) + "58");
   ASSERT_NE(h, 0);
+  EXPECT_EQ(source_->ColumnNames(h), (std::vector<Text>{"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类",
+                                                      "易忘词库"}));
+  EXPECT_EQ(source_->ColumnNames(h + 1), std::vector<Text>());
   FieldValue serial = source_->ReadField(h, 1);
   ASSERT_TRUE(std::holds_alternative<double>(serial));
   EXPECT_EQ(std::get<double>(serial), 58.0);
