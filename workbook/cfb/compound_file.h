@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workbook/xls_error.h"
@@ -17,28 +18,34 @@ class CompoundFile {
   // Throws XlsError (Empty, NotCompoundFile, Truncated, Corrupt).
   static CompoundFile Parse(std::vector<std::uint8_t> file_bytes);
 
-  // Names of the streams directly under the root storage, as UTF-8.
+  // Names of the streams directly under the root storage, as UTF-8, in directory order.
   std::vector<std::string> StreamNames() const;
   bool HasStream(const std::string& name) const;  // case-insensitive, as CFB names compare
-  // Throws XlsError(Corrupt) for a broken chain, NoWorkbookStream-like callers check HasStream first.
+  // Throws XlsError(Corrupt or Truncated) for a broken chain, XlsError(NoWorkbookStream) when no
+  // root-level stream has that name (callers check HasStream first).
   std::vector<std::uint8_t> ReadStream(const std::string& name) const;
 
   // The whole file image with the named root-level stream's content replaced. Sectors of other
   // streams, the header's other fields and all other directory entries keep their bytes; the
   // stream's own sectors are reused where they fit and new ones appended at the end.
+  // Throws XlsError(NoWorkbookStream) for an unknown name, XlsError(Corrupt) when the stream's
+  // sectors are shared with another structure, XlsError(Unsupported) when the result would not
+  // read back exactly.
   std::vector<std::uint8_t> WithStreamReplaced(const std::string& name,
                                                std::span<const std::uint8_t> content) const;
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  int version() const;  // 3 or 4
 
-  // A fresh version-3 compound file holding the given root-level streams.
+  // A fresh version-3 compound file holding the given root-level streams. Names are UTF-8, at most
+  // 31 UTF-16 units, unique case-insensitively (XlsError(Unsupported) otherwise).
   static std::vector<std::uint8_t> Build(
       const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& streams);
 
+  struct Parsed;  // header, FAT, mini FAT and directory as read from bytes_
+
  private:
   std::vector<std::uint8_t> bytes_;
-  // parsed header, FAT, mini FAT and directory live here (implementation's choice)
-  struct Parsed;
   std::shared_ptr<const Parsed> parsed_;
 };
 
