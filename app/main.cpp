@@ -1,0 +1,46 @@
+// Velumin: drill Japanese vocabulary from the workbook in the current directory.
+#include <QApplication>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/null_data_source.h"
+#include "app/qt_message_boxes.h"
+#include "app/startup.h"
+
+#ifdef VELUMIN_HAVE_WORKBOOK_SOURCE
+#include "workbook/source/workbook_data_source.h"
+#endif
+
+namespace {
+
+// Runs the clean-up of the program state when main ends, on every way out.
+struct StateCleanup {
+  velumin::程序状态& state;
+  ~StateCleanup() { velumin::清理程序状态(state); }
+};
+
+std::unique_ptr<velumin::DataSource> MakeDataSource() {
+#ifdef VELUMIN_HAVE_WORKBOOK_SOURCE
+  return velumin::MakeWorkbookDataSource();
+#else
+  return std::make_unique<velumin::RefusingDataSource>();
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  velumin::程序状态 state;
+  StateCleanup cleanup{state};
+  // The connection belongs to the data source and goes before the state's clean-up, after the window.
+  std::unique_ptr<velumin::DataSource> source = MakeDataSource();
+  velumin::QtMessageBoxes boxes;
+  velumin::MainWindow window(state, *source, boxes);
+
+  if (velumin::启动(window.environment(), velumin::真实文件系统()) == velumin::启动结果::结束程序) return 0;
+
+  window.show();
+  app.exec();
+  return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The program's one window: the 38 controls of the catalogue (37 widgets and the hidden data-source
+// component), their own behaviour, and the bindings of their events to the handlers.
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+#include "core/handler_context.h"
+
+namespace velumin {
+
+class QtControls;
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // Outer size, frame and caption bar included.
+  static constexpr QSize kOuterSize{648, 446};
+
+  MainWindow(程序状态& state, DataSource& source, MessageBoxes& boxes);
+  ~MainWindow() override;
+
+  // What the handlers work on; start-up runs on it before the window is shown.
+  处理环境& environment() { return environment_; }
+  Controls& controls();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void buildControls();
+  void bindHandlers();
+  // Keeps the outer size at kOuterSize once the platform reports the frame, and centres the window.
+  void fitOuterSize();
+  void centre();
+
+  std::unique_ptr<QtControls> controls_;
+  处理环境 environment_;
+};
+
+// The window icon, drawn at start: a flash card with a kana on it, 64 x 47 pixels.
+QPixmap MakeWindowIcon();
+
+}  // namespace velumin

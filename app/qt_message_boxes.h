@@ -1,0 +1,12 @@
+#pragma once
+// Message boxes as the program shows them: only OK, no owner, modal for the whole application.
+#include "core/message_box.h"
+
+namespace velumin {
+
+class QtMessageBoxes : public MessageBoxes {
+ public:
+  void show(const Text& text, const Text& title, 图标 icon) override;
+};
+
+}  // namespace velumin

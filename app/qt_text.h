@@ -1,0 +1,12 @@
+#pragma once
+// Text <-> QString, for the window layer only; both ways go through the one GB18030 converter.
+#include <QString>
+
+#include "core/encoding.h"
+
+namespace velumin {
+
+inline QString ToQString(const Text& text) { return QString::fromStdString(TextToUtf8(text)); }
+inline Text FromQString(const QString& text) { return Utf8ToText(text.toStdString()); }
+
+}  // namespace velumin

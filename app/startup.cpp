@@ -1,0 +1,83 @@
+#include "app/startup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/control_names.h"
+#include "core/conversions.h"
+#include "core/encoding.h"
+#include "workbook/statements.h"
+
+namespace velumin {
+
+namespace {
+
+constexpr char 错误标题[] = "错误：";
+
+// The file system speaks UTF-8 here; the path is kept as Text like every other text of the program.
+Text 读当前目录() {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::current_path(ec);
+  if (ec) return Text();
+  return Utf8ToText(dir.native());
+}
+
+// An entry of that name passes, whatever it is (file, directory, even a dangling link): opening it
+// is the data source's business, and it says what is wrong.
+bool 目录项存在(const Text& 路径) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(TextToUtf8(路径), ec));
+}
+
+}  // namespace
+
+文件系统 真实文件系统() { return 文件系统{读当前目录, 目录项存在}; }
+
+启动结果 启动(处理环境& 环境, const 文件系统& 文件) {
+  程序状态& 状态 = 环境.状态;
+
+  // No length limit: a long directory is a real path here, and cutting it would open another file.
+  状态.词汇表路径 = 文件.当前目录() + "/" + 语句::工作簿文件名;
+
+  if (!文件.存在(状态.词汇表路径)) {
+    环境.消息框.show(Text("词汇表“") + 语句::工作簿文件名 + "”不存在！请将“" + 语句::工作簿文件名 + "”放入运行目录。",
+                     错误标题, 图标::错误);
+    return 启动结果::结束程序;
+  }
+
+  const Text 连接串 = 语句::连接串前缀 + 状态.词汇表路径 + 语句::连接串后缀;
+  if (!环境.数据源.OpenWorkbook(连接串)) {
+    if (环境.数据源.LastOpenFailure() == OpenFailure::Workbook) {
+      // The file is there but unusable: telling the user to reinstall Office would send them the wrong way.
+      Text 原因 = 环境.数据源.LastError();
+      if (原因.empty()) 原因 = "文件无法读取。";
+      环境.消息框.show(Text("无法打开词汇表“") + 语句::工作簿文件名 + "”：" + 原因, 错误标题, 图标::错误);
+    } else {
+      环境.消息框.show("Office未正确安装，请重新安装Office。", 错误标题, 图标::错误);
+    }
+    return 启动结果::继续运行;
+  }
+
+  状态.SQL语句 = 语句::全部计数;
+  状态.记录集句柄 = 环境.数据源.Query(状态.SQL语句);
+  if (状态.记录集句柄 == 0) {
+    Text 原因 = 环境.数据源.LastError();
+    环境.消息框.show(Text("无法统计词汇表中的词数：词汇表里没有名为 sheet1 的工作表，或该工作表无法读取。") +
+                         (原因.empty() ? Text() : "\r\n" + 原因),
+                     错误标题, 图标::错误);
+    return 启动结果::继续运行;
+  }
+
+  const auto 总数 = ValueToInteger(环境.数据源.ReadField(状态.记录集句柄, 1));
+  if (!总数) {
+    环境.数据源.CloseRecordSet(状态.记录集句柄);
+    环境.消息框.show("无法统计词汇表中的词数：工作表 sheet1 的计数结果不是一个整数。", 错误标题, 图标::错误);
+    return 启动结果::继续运行;
+  }
+  状态.已选总数 = *总数;
+  环境.控件.setText(控件::标签_已选数量, NumberToText(状态.已选总数));
+  环境.数据源.CloseRecordSet(状态.记录集句柄);
+  return 启动结果::继续运行;
+}
+
+}  // namespace velumin

@@ -1,0 +1,29 @@
+#pragma once
+// Start-up of the main window: find the workbook in the current directory, connect to it and show
+// how many words it holds.
+#include <functional>
+
+#include "core/handler_context.h"
+
+namespace velumin {
+
+// What start-up needs from the file system. The real one asks the operating system; tests pass
+// their own, so they need no files.
+struct 文件系统 {
+  // The current directory as Text; the empty text when it cannot be obtained.
+  std::function<Text()> 当前目录;
+  // True when a directory entry of that name exists (a file or a directory).
+  std::function<bool(const Text& 路径)> 存在;
+};
+
+文件系统 真实文件系统();
+
+enum class 启动结果 {
+  继续运行,  // enter the message loop (with or without a connection)
+  结束程序,  // the workbook is missing: clean up and exit with code 0, without the message loop
+};
+
+// The creation handler of the main window.
+启动结果 启动(处理环境& 环境, const 文件系统& 文件);
+
+}  // namespace velumin

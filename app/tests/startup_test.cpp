@@ -1,0 +1,206 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/encoding.h"
+
+#include "core/control_names.h"
+#include "core/testing/fake_controls.h"
+#include "core/testing/recording_message_boxes.h"
+#include "core/testing/scripted_data_source.h"
+
+namespace velumin {
+namespace {
+
+using testing::FakeControls;
+using testing::RecordingMessageBoxes;
+using testing::ScriptedDataSource;
+using testing::ScriptedTable;
+
+constexpr char 计数[] = "select count(*) from [sheet1$]";
+constexpr char 错误[] = "错误：";
+
+struct StartupTest : ::testing::Test {
+  程序状态 状态;
+  FakeControls 控件组;
+  ScriptedDataSource 数据源;
+  RecordingMessageBoxes 消息框;
+  处理环境 环境{状态, 控件组, 数据源, 消息框};
+  Text 目录 = "/home/学生/日语";
+  std::vector<Text> 查过的路径;
+  bool 有工作簿 = true;
+
+  启动结果 运行() {
+    文件系统 文件{[this] { return 目录; },
+                  [this](const Text& 路径) {
+                    查过的路径.push_back(路径);
+                    return 有工作簿;
+                  }};
+    return 启动(环境, 文件);
+  }
+  void 计数结果(FieldValue 值) { 数据源.answer(计数, ScriptedTable{{"Expr1000"}, {{值}}}); }
+};
+
+TEST_F(StartupTest, NormalStartShowsTheCountAndClosesTheRecordSet) {
+  计数结果(1234.0);
+  ASSERT_EQ(运行(), 启动结果::继续运行);
+  EXPECT_EQ(状态.词汇表路径, "/home/学生/日语/新标准日本语初级词汇表.xls");
+  EXPECT_EQ(查过的路径, std::vector<Text>{状态.词汇表路径});
+  EXPECT_EQ(状态.SQL语句, "select count(*) from [sheet1$]");
+  EXPECT_EQ(状态.已选总数, 1234);
+  EXPECT_NE(状态.记录集句柄, 0);
+  EXPECT_EQ(控件组.text(控件::标签_已选数量), "1234");
+  EXPECT_TRUE(消息框.boxes.empty());
+  EXPECT_EQ(数据源.openRecordSets(), 0u);
+  const Text 句柄 = std::to_string(状态.记录集句柄);
+  EXPECT_EQ(数据源.log, (std::vector<Text>{
+                           "OpenWorkbook DBQ=/home/学生/日语/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel "
+                           "Driver (*.xls)};ReadOnly=False",
+                           "Query select count(*) from [sheet1$]", "ReadField " + 句柄 + " 1",
+                           "CloseRecordSet " + 句柄}));
+}
+
+TEST_F(StartupTest, ConnectionStringTakesThePathUnchanged) {
+  struct 例 {
+    Text 目录, 连接串;
+  };
+  const 例 例子[] = {
+      {"/", "DBQ=//新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
+      {"", "DBQ=/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
+      {"/tmp/a b;c", "DBQ=/tmp/a b;c/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
+      {"/" + Text(300, 'x'), "DBQ=/" + Text(300, 'x') +
+                                 "/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
+  };
+  for (const auto& e : 例子) {
+    ScriptedDataSource 新源;
+    处理环境 新环境{状态, 控件组, 新源, 消息框};
+    文件系统 文件{[&] { return e.目录; }, [](const Text&) { return true; }};
+    启动(新环境, 文件);
+    ASSERT_FALSE(新源.log.empty());
+    EXPECT_EQ(新源.log[0], "OpenWorkbook " + e.连接串) << e.目录;
+  }
+}
+
+TEST_F(StartupTest, MissingWorkbookShowsTheBoxAndEndsTheProgram) {
+  有工作簿 = false;
+  控件组.writes.clear();
+  EXPECT_EQ(运行(), 启动结果::结束程序);
+  ASSERT_EQ(消息框.boxes.size(), 1u);
+  EXPECT_EQ(消息框.boxes[0].title, 错误);
+  EXPECT_EQ(消息框.boxes[0].icon, 图标::错误);
+  EXPECT_EQ(消息框.boxes[0].text, "词汇表“新标准日本语初级词汇表.xls”不存在！请将“新标准日本语初级词汇表.xls”放入运行目录。");
+  EXPECT_TRUE(数据源.log.empty());
+  EXPECT_TRUE(控件组.writes.empty());
+  // The entry cleans up on this path too.
+  清理程序状态(状态);
+  EXPECT_TRUE(状态.词汇表路径.empty());
+  EXPECT_EQ(状态.词汇表路径.capacity(), Text().capacity());
+}
+
+TEST(RealFileSystem, CurrentDirectory) {
+  const Text 目录 = 真实文件系统().当前目录();
+  ASSERT_FALSE(目录.empty());
+  EXPECT_EQ(目录[0], '/');
+  EXPECT_EQ(目录, Utf8ToText(std::filesystem::current_path().native()));
+}
+
+TEST_F(StartupTest, DirectoryOfTheWorkbookNamePasses) {
+  const auto 临时 = std::filesystem::temp_directory_path() / ("velumin-startup-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(临时);
+  const 文件系统 真实 = 真实文件系统();
+  文件系统 文件{[&] { return Utf8ToText(临时.native()); }, 真实.存在};
+
+  std::filesystem::create_directories(临时);
+  EXPECT_EQ(启动(环境, 文件), 启动结果::结束程序);
+
+  std::filesystem::create_directories(临时 / TextToUtf8("新标准日本语初级词汇表.xls"));  // the disk speaks UTF-8
+  ScriptedDataSource 新源;
+  RecordingMessageBoxes 新框;
+  处理环境 新环境{状态, 控件组, 新源, 新框};
+  新源.answer(计数, ScriptedTable{{"Expr1000"}, {{7.0}}});
+  EXPECT_EQ(启动(新环境, 文件), 启动结果::继续运行);
+  EXPECT_TRUE(新框.boxes.empty());
+  ASSERT_FALSE(新源.log.empty());
+  EXPECT_EQ(新源.log[0], "OpenWorkbook DBQ=" + Utf8ToText(临时.native()) +
+                            "/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False");
+  EXPECT_EQ(控件组.text(控件::标签_已选数量), "7");
+  std::filesystem::remove_all(临时);
+}
+
+TEST_F(StartupTest, DriverRefusalAsksForOfficeAndKeepsRunning) {
+  数据源.refuseOpen(OpenFailure::Driver, "[unixODBC] Data source name not found");
+  EXPECT_EQ(运行(), 启动结果::继续运行);
+  ASSERT_EQ(消息框.boxes.size(), 1u);
+  EXPECT_EQ(消息框.boxes[0].text, "Office未正确安装，请重新安装Office。");
+  EXPECT_EQ(消息框.boxes[0].title, 错误);
+  EXPECT_EQ(消息框.boxes[0].icon, 图标::错误);
+  EXPECT_EQ(数据源.log.size(), 1u);  // nothing after the refused connection
+  EXPECT_EQ(状态.SQL语句, "");
+  EXPECT_EQ(状态.已选总数, 0);
+  EXPECT_EQ(状态.记录集句柄, 0);
+  EXPECT_EQ(控件组.text(控件::标签_已选数量), "");
+}
+
+TEST_F(StartupTest, UnusableWorkbookSaysWhy) {
+  数据源.refuseOpen(OpenFailure::Workbook, "文件已加密。");
+  EXPECT_EQ(运行(), 启动结果::继续运行);
+  ASSERT_EQ(消息框.boxes.size(), 1u);
+  EXPECT_EQ(消息框.boxes[0].text, "无法打开词汇表“新标准日本语初级词汇表.xls”：文件已加密。");
+  EXPECT_EQ(消息框.boxes[0].title, 错误);
+  EXPECT_EQ(消息框.boxes[0].icon, 图标::错误);
+  EXPECT_EQ(状态.SQL语句, "");
+  EXPECT_EQ(控件组.text(控件::标签_已选数量), "");
+}
+
+TEST_F(StartupTest, NoSheet1ShowsABoxAndKeepsRunning) {
+  // nothing scripted for the count: Query yields no record set
+  EXPECT_EQ(运行(), 启动结果::继续运行);
+  ASSERT_EQ(消息框.boxes.size(), 1u);
+  const Text& 文本 = 消息框.boxes[0].text;
+  EXPECT_EQ(消息框.boxes[0].title, 错误);
+  EXPECT_EQ(消息框.boxes[0].icon, 图标::错误);
+  EXPECT_NE(文本.find("没有名为 sheet1 的工作表"), Text::npos) << 文本;
+  EXPECT_NE(文本.find("not in the script: select count(*) from [sheet1$]"), Text::npos) << 文本;  // LastError()
+  EXPECT_EQ(状态.SQL语句, 计数);
+  EXPECT_EQ(状态.记录集句柄, 0);
+  EXPECT_EQ(状态.已选总数, 0);
+  EXPECT_EQ(控件组.text(控件::标签_已选数量), "");
+}
+
+TEST_F(StartupTest, CountWithoutIntegerReading) {
+  for (FieldValue 值 : {FieldValue(Text("abc")), FieldValue(std::monostate{}), FieldValue(true)}) {
+    ScriptedDataSource 新源;
+    RecordingMessageBoxes 新框;
+    处理环境 新环境{状态, 控件组, 新源, 新框};
+    新源.answer(计数, ScriptedTable{{"Expr1000"}, {{值}}});
+    文件系统 文件{[] { return Text("/d"); }, [](const Text&) { return true; }};
+    EXPECT_EQ(启动(新环境, 文件), 启动结果::继续运行);
+    ASSERT_EQ(新框.boxes.size(), 1u);
+    EXPECT_EQ(新框.boxes[0].text, "无法统计词汇表中的词数：工作表 sheet1 的计数结果不是一个整数。");
+    EXPECT_EQ(新框.boxes[0].title, 错误);
+    EXPECT_EQ(新源.openRecordSets(), 0u);
+    EXPECT_EQ(状态.已选总数, 0);
+    EXPECT_EQ(控件组.text(控件::标签_已选数量), "");
+  }
+}
+
+TEST_F(StartupTest, EmptySheetShowsZero) {
+  for (FieldValue 值 : {FieldValue(0.0), FieldValue(std::int32_t{0}), FieldValue(std::int64_t{0})}) {
+    控件组.setText(控件::标签_已选数量, "x");
+    ScriptedDataSource 新源;
+    处理环境 新环境{状态, 控件组, 新源, 消息框};
+    新源.answer(计数, ScriptedTable{{"Expr1000"}, {{值}}});
+    文件系统 文件{[] { return Text("/d"); }, [](const Text&) { return true; }};
+    启动(新环境, 文件);
+    EXPECT_EQ(控件组.text(控件::标签_已选数量), "0");
+    EXPECT_EQ(状态.已选总数, 0);
+  }
+  EXPECT_TRUE(消息框.boxes.empty());
+}
+
+}  // namespace
+}  // namespace velumin
