@@ -25,6 +25,10 @@ struct FileSnapshot {
   FileFingerprint fingerprint;
 };
 
+// Our own 64-bit content hash: 8 bytes per multiply-rotate step, murmur3's finaliser at the end.
+// Not cryptographic: it tells an outside rewrite of the same size and time from our own content.
+std::uint64_t ContentHash(std::span<const std::uint8_t> bytes);
+
 // Throws XlsError(Io) when the file cannot be read (missing, a directory, no permission ...).
 FileSnapshot ReadFileSnapshot(const std::string& path);
 
@@ -33,8 +37,11 @@ FileSnapshot ReadFileSnapshot(const std::string& path);
 bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint);
 
 // Writes bytes to a new file beside path, flushes it, renames it over path and flushes the folder.
-// Keeps the old file's permission bits. Refuses (XlsError(Io)) when path is not writable for us, and
-// on any failure leaves path as it was and removes the temporary file. Returns the new fingerprint.
+// Keeps the old file's permission bits (and owner and group where we may). When path is a symbolic
+// link the link's final target is replaced and the link stays. A missing file is created.
+// Refuses (XlsError(Io)) a read-only file (no write bit for us, also when we are root: the user
+// made it read-only) and a folder we may not write; on any failure leaves path as it was and
+// removes the temporary file. Returns the new fingerprint.
 FileFingerprint SaveAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace velumin::xls

@@ -1,0 +1,83 @@
+// Saves a workbook over and over so that a test can kill it at random moments:
+//   crash_driver prepare WORKBOOK OLD NEW   writes the workbook as it is (OLD) and with its Workbook
+//                                           stream changed (NEW); the two turn into each other
+//   crash_driver loop WORKBOOK OLD NEW [N]  reads the workbook, swaps its Workbook stream for the
+//                                           other version's and saves, N times or until killed;
+//                                           prints the number of finished saves after each one
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "workbook/cfb/compound_file.h"
+#include "workbook/file/workbook_file.h"
+
+using velumin::xls::CompoundFile;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The changed version: the stream plus a block that is easy to spot and spans several sectors.
+Bytes Changed(const Bytes& workbook) {
+  Bytes out = workbook;
+  const std::string mark = "VELUMIN CRASH TEST ";
+  for (int i = 0; i < 300; ++i) out.insert(out.end(), mark.begin(), mark.end());
+  return out;
+}
+
+int Prepare(const std::string& workbook, const std::string& old_path, const std::string& new_path) {
+  const Bytes old_image = velumin::xls::ReadFileSnapshot(workbook).bytes;
+  const CompoundFile old_file = CompoundFile::Parse(old_image);
+  const Bytes stream = old_file.ReadStream("Workbook");
+  const Bytes new_image = old_file.WithStreamReplaced("Workbook", Changed(stream));
+  if (CompoundFile::Parse(new_image).WithStreamReplaced("Workbook", stream) != old_image) {
+    std::fprintf(stderr, "changing the stream back does not give the old file: pick another workbook\n");
+    return 4;
+  }
+  WriteFile(old_path, old_image);
+  WriteFile(new_path, new_image);
+  return 0;
+}
+
+int Loop(const std::string& workbook, const std::string& old_path, const std::string& new_path, long count) {
+  const Bytes old_stream = CompoundFile::Parse(ReadFile(old_path)).ReadStream("Workbook");
+  const Bytes new_stream = CompoundFile::Parse(ReadFile(new_path)).ReadStream("Workbook");
+  for (long done = 0; count < 0 || done < count;) {
+    const CompoundFile file = CompoundFile::Parse(velumin::xls::ReadFileSnapshot(workbook).bytes);
+    const Bytes stream = file.ReadStream("Workbook");
+    const Bytes* next = stream == old_stream ? &new_stream : stream == new_stream ? &old_stream : nullptr;
+    if (!next) {
+      std::fprintf(stderr, "the workbook holds neither version\n");
+      return 3;
+    }
+    velumin::xls::SaveAtomically(workbook, file.WithStreamReplaced("Workbook", *next));
+    std::printf("%ld\n", ++done);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 5 && std::strcmp(argv[1], "prepare") == 0) return Prepare(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "loop") == 0)
+      return Loop(argv[2], argv[3], argv[4], argc == 6 ? std::stol(argv[5]) : -1);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  std::fprintf(stderr, "usage: crash_driver prepare|loop WORKBOOK OLD NEW [N]\n");
+  return 1;
+}

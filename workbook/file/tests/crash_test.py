@@ -1,0 +1,77 @@
+"""Kills a saving process with SIGKILL at random moments; after each kill the workbook on disk must
+be exactly the old or exactly the new version, and olefile must open it.
+
+usage: crash_test.py DRIVER WORKBOOK TRIALS [SEED]
+"""
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import olefile
+
+
+def main():
+    driver, source, trials = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    seed = int(sys.argv[4]) if len(sys.argv) > 4 else int(time.time())
+    rng = random.Random(seed)
+    if not os.path.exists(source):
+        print("no workbook at", source)
+        return 77
+    with tempfile.TemporaryDirectory(prefix="crash-test-") as tmp:
+        book = os.path.join(tmp, "book.xls")
+        old, new = os.path.join(tmp, "old.img"), os.path.join(tmp, "new.img")
+        shutil.copyfile(source, book)
+        os.chmod(book, 0o644)
+        subprocess.run([driver, "prepare", book, old, new], check=True)
+        images = {open(old, "rb").read(): "old", open(new, "rb").read(): "new"}
+        seen = {"old": 0, "new": 0}
+        saves = 0
+        leftovers = 0
+        failures = []
+        for trial in range(trials):
+            proc = subprocess.Popen([driver, "loop", book, old, new],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(rng.uniform(0.002, 0.12))
+            proc.send_signal(signal.SIGKILL)
+            out, err = proc.communicate()
+            if proc.returncode != -signal.SIGKILL:
+                failures.append(f"trial {trial}: driver ended by itself ({proc.returncode}): {err.decode()}")
+                break
+            saves += len(out.split())
+            content = open(book, "rb").read()
+            state = images.get(content)
+            if state is None:
+                failures.append(f"trial {trial}: the workbook is neither the old nor the new version")
+                break
+            seen[state] += 1
+            try:
+                ole = olefile.OleFileIO(book)
+                ole.openstream("Workbook").read()
+                ole.close()
+            except Exception as e:  # noqa: BLE001 - any failure to open is the finding
+                failures.append(f"trial {trial}: olefile cannot open the workbook: {e}")
+                break
+            for name in os.listdir(tmp):
+                if name.startswith(".book.xls.") and name.endswith(".tmp"):
+                    leftovers += 1
+                    os.remove(os.path.join(tmp, name))
+        print(f"seed {seed}: {trials} kills, {saves} saves finished between them; "
+              f"workbook found old {seen['old']} times, new {seen['new']} times; "
+              f"temporary files left by killed saves: {leftovers}")
+        for f in failures:
+            print("FAIL:", f)
+        if failures:
+            return 1
+        if saves == 0 or (trials >= 20 and min(seen.values()) == 0):
+            print("FAIL: the kills did not land among saves of both versions")
+            return 1
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
