@@ -1,0 +1,32 @@
+# The Debian 12 packages that building, running and testing Velumin need: one list for every
+# script. Add a package to the list where its group is; the scripts install whatever is missing.
+# Sourced, not run.
+
+VELUMIN_PACKAGES=(
+  # tool chain
+  build-essential g++ clang cmake ninja-build pkg-config git
+  # libraries
+  qt6-base-dev qt6-base-dev-tools
+  libsqlite3-dev unixodbc unixodbc-dev odbcinst libsqliteodbc libfreexl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fonts for the Chinese and Japanese texts of the window
+  fonts-noto-cjk
+  # workbook tools used by the tests
+  python3 python3-xlrd python3-xlwt python3-olefile
+  # the real window under a virtual display
+  xvfb xauth openbox xdotool x11-utils imagemagick
+)
+
+# Installs the packages of VELUMIN_PACKAGES that are not installed yet (with sudo when not root).
+velumin_install_deps() {
+  local missing=() p
+  for p in "${VELUMIN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q || return 1
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,18 @@
+#!/bin/bash
+# Builds Velumin and starts it in build/run/, a folder holding a copy of the bundled sample workbook
+# (copied once: the words you mark as easily forgotten stay marked from one run to the next).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+velumin_install_deps
+
+build=${VELUMIN_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUMIN_GUI=ON
+cmake --build "$build" --target velumin velumin_run_folder
+
+cd "$build/run"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: start this from a desktop session (or set DISPLAY)." >&2
+  exit 1
+fi
+exec ../app/velumin

@@ -1,0 +1,51 @@
+#!/bin/bash
+# Builds Velumin and runs every test: the normal build with the window (widget tests offscreen, the
+# real program under Xvfb), then a second build with AddressSanitizer + UBSan and no GUI.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+velumin_install_deps || { echo "installing the packages failed"; exit 1; }
+
+build=${VELUMIN_BUILD_DIR:-build}
+jobs=${VELUMIN_JOBS:-$(nproc)}
+status=0
+summaries=()
+passed=0
+failed=0
+
+run_suite() {  # label build-dir cmake-options...
+  local label=$1 dir=$2
+  shift 2
+  echo "=== $label: configure and build ($dir)"
+  if ! cmake -S . -B "$dir" -G Ninja "$@" || ! cmake --build "$dir" -j "$jobs"; then
+    echo "=== $label: build failed"
+    summaries+=("$label: build failed")
+    status=1
+    return
+  fi
+  echo "=== $label: ctest"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$dir/ctest.log"
+  local rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] || status=1
+  local line
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -n1)
+  if [ -z "$line" ]; then
+    summaries+=("$label: ctest ran no test")
+    status=1
+    return
+  fi
+  summaries+=("$label: $line")
+  local f total
+  f=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((passed + total - f))
+  failed=$((failed + f))
+}
+
+run_suite "normal" "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_GUI=ON
+run_suite "sanitizers" "$build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_SANITIZE=ON -DVELUMIN_GUI=OFF
+
+echo "=== summary"
+printf '%s\n' "${summaries[@]}"
+echo "$passed passed, $failed failed"
+exit $status
