@@ -1,0 +1,257 @@
+// The workbook engine against its goals, on generated vocabulary workbooks:
+//   open + load 50,000 rows            <= 2x FreeXL reading every cell of the same file
+//   peak memory of that load           < 64 MiB above the empty process (separate probe process)
+//   3,000 word statements, 8 fields    < 30 ms in all, rows in sheet order
+//   one flag update with durable save  <= 3x copying the 3,000-row file and fsyncing the copy
+// The files live in VELUMIN_BENCH_DIR, or in a fresh folder under the current one (a real disk,
+// so fsync costs what it costs for the user).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <freexl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/conversions.h"
+#include "core/encoding.h"
+#include "workbook/bench/bench_fixture.h"
+#include "workbook/source/workbook_data_source.h"
+#include "workbook/statements.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velumin;
+
+constexpr int kLargeRows = 50000;
+constexpr int kSmallRows = 3000;
+constexpr int kStatements = 3000;
+
+fs::path g_folder;
+std::string g_large, g_small;
+bench::VocabularyWorkbook g_large_book, g_small_book;
+
+std::unique_ptr<DataSource> Open(const std::string& path) {
+  auto source = MakeWorkbookDataSource();
+  if (!source->OpenWorkbook(bench::ConnectionFor(path))) {
+    std::cerr << "cannot open " << path << ": " << TextToUtf8(source->LastError()) << "\n";
+    std::exit(1);
+  }
+  return source;
+}
+
+// ---- (a) open + load, against FreeXL --------------------------------------------------------------
+
+void BM_EngineOpenAndLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    auto source = MakeWorkbookDataSource();
+    if (!source->OpenWorkbook(bench::ConnectionFor(g_large))) state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(source.get());
+  }
+}
+
+void BM_FreeXLReadEveryCell(benchmark::State& state) {
+  for (auto _ : state) {
+    const void* handle = nullptr;
+    if (freexl_open(g_large.c_str(), &handle) != FREEXL_OK || !handle) {
+      state.SkipWithError("freexl_open failed");
+      break;
+    }
+    unsigned rows = 0;
+    unsigned short columns = 0;
+    freexl_select_active_worksheet(handle, 0);
+    freexl_worksheet_dimensions(handle, &rows, &columns);
+    size_t touched = 0;
+    for (unsigned r = 0; r < rows; ++r)
+      for (unsigned short c = 0; c < columns; ++c) {
+        FreeXL_CellValue value;
+        if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) continue;
+        if (value.type == FREEXL_CELL_SST_TEXT || value.type == FREEXL_CELL_TEXT)
+          touched += value.value.text_value[0] != 0;
+        else if (value.type == FREEXL_CELL_DOUBLE)
+          touched += value.value.double_value > 0;
+        else if (value.type == FREEXL_CELL_INT)
+          touched += value.value.int_value > 0;
+      }
+    benchmark::DoNotOptimize(touched);
+    freexl_close(handle);
+    if (rows < static_cast<unsigned>(kLargeRows)) state.SkipWithError("FreeXL saw too few rows");
+  }
+}
+
+// ---- (b) 3,000 word statements ---------------------------------------------------------------------
+
+void BM_WordStatements(benchmark::State& state) {
+  const bool large = state.range(0) == kLargeRows;
+  const auto& book = large ? g_large_book : g_small_book;
+  auto source = Open(large ? g_large : g_small);
+  std::mt19937 random(42);
+  std::vector<Text> statements;
+  std::vector<double> serials;
+  for (int i = 0; i < kStatements; ++i) {
+    double serial = book.serials[random() % book.serials.size()];
+    serials.push_back(serial);
+    statements.push_back(Text(语句::单词语句前缀) + NumberToText(serial));
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kStatements; ++i) {
+      RecordSetHandle h = source->Query(statements[i]);
+      Text fields[8];
+      for (int f = 0; f < 8; ++f) fields[f] = ValueToText(source->ReadField(h, f + 1));
+      source->CloseRecordSet(h);
+      if (fields[0] != NumberToText(serials[i])) {
+        state.SkipWithError("a word statement gave the wrong row");
+        return;
+      }
+      benchmark::DoNotOptimize(fields);
+    }
+  }
+}
+
+// Rows come in sheet order, whatever an index would prefer: a range over 序号 (which the sheet does
+// not hold in order) gives the sheet's own sequence, and two rows of one serial come first to last.
+bool RowsInSheetOrder() {
+  auto source = Open(g_large);
+  RecordSetHandle h = source->Query("select * from [sheet1$] where 序号 >= 1");
+  for (double expected : g_large_book.serials) {
+    if (source->ReadField(h, 1) != FieldValue(expected)) return false;
+    source->MoveNext(h);
+  }
+  source->CloseRecordSet(h);
+  for (double serial : g_large_book.duplicated) {
+    h = source->Query(Text(语句::单词语句前缀) + NumberToText(serial));
+    std::vector<std::string> kana;
+    for (int i = 0; i < 2; ++i, source->MoveNext(h)) kana.push_back(TextToUtf8(ValueToText(source->ReadField(h, 3))));
+    source->CloseRecordSet(h);
+    // The first row of the serial in the sheet is the earlier of the two.
+    size_t first = 0;
+    while (g_large_book.serials[first] != serial) ++first;
+    if (kana[0] != g_large_book.kana[first] || kana[1] != g_large_book.kana[first + 1]) return false;
+  }
+  return true;
+}
+
+// ---- (c) a durable flag update, against copy + fsync -------------------------------------------------
+
+void BM_FlagUpdateDurableSave(benchmark::State& state) {
+  const fs::path copy = g_folder / "update.xls";
+  fs::copy_file(g_small, copy, fs::copy_options::overwrite_existing);
+  auto source = Open(copy.string());
+  bool set = true;
+  for (auto _ : state) {
+    // Set and clear by turns, so every update after the first changes the cell.
+    Text statement = Text(set ? 语句::加入易忘前缀 : 语句::删除易忘前缀) + "7";
+    if (!source->Execute(statement)) {
+      state.SkipWithError("update failed");
+      break;
+    }
+    set = !set;
+  }
+}
+
+void BM_CopyAndFsync(benchmark::State& state) {
+  const fs::path copy = g_folder / "copy.xls";
+  std::vector<char> buffer(1 << 16);
+  for (auto _ : state) {
+    int in = open(g_small.c_str(), O_RDONLY);
+    int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (in < 0 || out < 0) {
+      state.SkipWithError("cannot copy");
+      break;
+    }
+    for (ssize_t n; (n = read(in, buffer.data(), buffer.size())) > 0;)
+      if (write(out, buffer.data(), static_cast<size_t>(n)) != n) state.SkipWithError("short write");
+    fsync(out);
+    close(out);
+    close(in);
+    state.PauseTiming();
+    fs::remove(copy);
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_EngineOpenAndLoad)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FreeXLReadEveryCell)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_WordStatements)->Arg(kSmallRows)->Arg(kLargeRows)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FlagUpdateDurableSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_CopyAndFsync)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// Keeps each run's wall time (ms per iteration) for the summary against the goals.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+        ms[run.benchmark_name()] = run.GetAdjustedRealTime();  // in the run's unit: ms
+  }
+  std::map<std::string, double> ms;
+};
+
+// Runs the memory probe on the large file; its peak above its own start, in KiB.
+long PeakKib(const char* mode) {
+  std::string command = std::string(VELUMIN_MEMORY_PROBE) + " " + mode + " '" + g_large + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  long kib = -1;
+  if (std::fscanf(pipe, "peak_kib=%ld", &kib) != 1) kib = -1;
+  return pclose(pipe) == 0 ? kib : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const char* dir = std::getenv("VELUMIN_BENCH_DIR");
+  std::string pattern = (fs::path(dir ? dir : ".") / "velumin-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  g_folder = fs::absolute(pattern);
+  g_large = (g_folder / "large.xls").string();
+  g_small = (g_folder / "small.xls").string();
+  g_large_book = bench::WriteVocabularyWorkbook(g_large, kLargeRows);
+  g_small_book = bench::WriteVocabularyWorkbook(g_small, kSmallRows);
+  std::cout << "large: " << fs::file_size(g_large) << " bytes, " << kLargeRows << " rows x 8 columns; small: "
+            << fs::file_size(g_small) << " bytes, " << kSmallRows << " rows\n";
+
+  const bool ordered = RowsInSheetOrder();
+  std::cout << "rows in sheet order: " << (ordered ? "yes" : "NO") << "\n";
+
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const long engine_kib = PeakKib("engine"), freexl_kib = PeakKib("freexl");
+  auto ms = [&](const std::string& prefix) {
+    for (const auto& [name, value] : reporter.ms)
+      if (name.rfind(prefix, 0) == 0) return value;
+    return -1.0;
+  };
+  const double load = ms("BM_EngineOpenAndLoad"), freexl = ms("BM_FreeXLReadEveryCell");
+  const double words_small = ms("BM_WordStatements/3000/"), words_large = ms("BM_WordStatements/50000/");
+  const double update = ms("BM_FlagUpdateDurableSave"), copy = ms("BM_CopyAndFsync");
+  std::printf("\nAgainst the goals\n");
+  std::printf("  open + load 50,000 rows: %.1f ms; FreeXL every cell: %.1f ms; ratio %.2f (goal <= 2)\n", load,
+              freexl, load / freexl);
+  std::printf("  peak memory of the load: %.1f MiB above the empty process (goal < 64); FreeXL: %.1f MiB\n",
+              engine_kib / 1024.0, freexl_kib / 1024.0);
+  std::printf("  3,000 word statements: %.2f ms on 3,000 rows, %.2f ms on 50,000 rows (goal < 30); in sheet "
+              "order: %s\n",
+              words_small, words_large, ordered ? "yes" : "NO");
+  std::printf("  flag update with durable save: %.2f ms; copy + fsync: %.2f ms; ratio %.2f (goal <= 3)\n", update,
+              copy, update / copy);
+
+  fs::remove_all(g_folder);
+  return ordered ? 0 : 1;
+}

@@ -1,0 +1,9 @@
+// Built from the same fixed texts as the window's connection string, so both open a workbook alike.
+#include "workbook/query/query_tool.h"
+#include "workbook/statements.h"
+
+namespace velumin::query {
+
+Text ConnectionStringFor(const Text& path) { return Text(语句::连接串前缀) + path + 语句::连接串后缀; }
+
+}  // namespace velumin::query

@@ -1,0 +1,311 @@
+#!/usr/bin/python3
+"""velumin-query from the outside: workbooks made by an independent writer (xlwt), read back by an
+independent reader (xlrd). Usage: velumin_query_test.py PATH_TO_VELUMIN_QUERY"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import traceback
+
+import xlrd
+import xlwt
+
+TOOL = sys.argv[1]
+HEADER = ['序号', '所属课文', '假名', '日文', '词性', '中文', '词语分类', '易忘词库']
+# None: an empty cell (nothing written).
+WORDS = [
+    [1, 1, 'がくせい', '学生', '名', '学生', '单词', None],
+    [2, 1, 'せんせい', '先生', '名', '老师', '单词', '1'],
+    [3, 2, 'はじめまして', None, '寒暄语', '初次见面', '短语', None],
+    [57, 24, 'たべます', '食べます', '动1', '吃', '单词', None],
+    [58, 25, 'のみます', '飲みます', '动1', None, '单词', '1'],
+    [59, 30, 'いただきます', None, '寒暄语', '我开动了', '短语', None],
+    [100, 48, 'おだいじに', 'お大事に', '寒暄语', '请保重', '短语', '1'],
+]
+
+WORK = tempfile.mkdtemp(prefix='velumin-query-test-')
+# The embedded engine serves: no ODBC driver of the Excel driver's name anywhere.
+os.makedirs(os.path.join(WORK, 'odbc'))
+BASE_ENV = dict(os.environ, ODBCSYSINI=os.path.join(WORK, 'odbc'), HOME=WORK)
+for name in ('ODBCINSTINI', 'LC_ALL', 'LC_MESSAGES', 'LANG', 'LANGUAGE'):
+    BASE_ENV.pop(name, None)
+
+
+def run(*args, lang='C.UTF-8', **env):
+    e = dict(BASE_ENV, LANG=lang)
+    e.update(env)
+    p = subprocess.run([TOOL, *args], capture_output=True, env=e)
+    return p.returncode, p.stdout.decode('utf-8'), p.stderr.decode('utf-8')
+
+
+def path(name):
+    return os.path.join(WORK, name)
+
+
+def make_xls(name, sheets):
+    """sheets: list of (sheet name, rows); every row a list of cells (None = empty)."""
+    book = xlwt.Workbook(encoding='utf-8')
+    for sheet_name, rows in sheets:
+        sheet = book.add_sheet(sheet_name)
+        for r, row in enumerate(rows):
+            for c, value in enumerate(row):
+                if value is not None:
+                    sheet.write(r, c, value)
+    book.save(path(name))
+    return path(name)
+
+
+def vocabulary(name, words=WORDS, header=HEADER, extra_sheets=()):
+    return make_xls(name, [('sheet1', [header] + words)] + list(extra_sheets))
+
+
+def text_of(value):
+    """A cell as ValueToText writes it: numbers in %.13g, empty as nothing."""
+    if value is None:
+        return ''
+    if isinstance(value, (int, float)):
+        return '%.13g' % value
+    return value
+
+
+def table(header, rows):
+    return ''.join('\t'.join(text_of(v) for v in row) + '\n' for row in [header] + rows)
+
+
+def read_sheet1(file):
+    sheet = xlrd.open_workbook(file).sheet_by_name('sheet1')
+    return [[(sheet.cell_type(r, c), sheet.cell_value(r, c)) for c in range(sheet.ncols)] for r in range(sheet.nrows)]
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def expect_eq(actual, expected, what):
+    if actual != expected:
+        raise AssertionError('%s:\n--- expected\n%r\n--- actual\n%r' % (what, expected, actual))
+
+
+# ---------------------------------------------------------------------------------------------------
+
+def test_listing():
+    many = [[i, 1 + i // 10, 'かな%d' % i, None, '名', '中文%d' % i, '单词', None] for i in range(1, 26)]
+    file = vocabulary('list.xls', many, extra_sheets=[('备注', [['说明']])])
+    code, out, err = run(file)
+    expect_eq((code, err), (0, ''), 'listing exit and stderr')
+    types = ['number', 'number', 'text', 'text', 'text', 'text', 'text', 'text']
+    expected = ('Sheets: sheet1, 备注\nColumns of sheet1:\n' +
+                ''.join('  %d\t%s\t%s\n' % (i + 1, n, t) for i, (n, t) in enumerate(zip(HEADER, types))) +
+                'Rows: 25\nFirst rows:\n' + table(HEADER, many[:10]))
+    expect_eq(out, expected, 'listing')
+
+    code, out, err = run(file, lang='zh_CN.UTF-8')
+    expect_eq(code, 0, 'Chinese listing exit')
+    expect(out.startswith('工作表：sheet1、备注\nsheet1 的列：\n  1\t序号\t数值\n'), out)
+    expect('数据行数：25\n' in out, out)
+
+
+def test_check_good_and_bad():
+    code, out, _ = run('--check', vocabulary('good.xls'))
+    expect_eq((code, out), (0, 'The workbook will work with Velumin.\n'), 'check of a good workbook')
+
+    # Each bad workbook: what must be named, exit 1.
+    dup = [row[:] for row in WORDS] + [[58, 31, 'のみもの', '飲み物', '名', '饮料', '单词', None]]
+    flags = [row[:] for row in WORDS]
+    flags[0][7] = ' 1'
+    flags[3][7] = '1.0'
+    text_serials = [[str(row[0])] + row[1:] for row in WORDS]
+    numeric_flags = [row[:7] + [1] for row in WORDS]
+    cases = [
+        ('dup.xls', vocabulary('dup.xls', dup), ['序号 58 is on more than one row: 6, 9.']),
+        ('flags.xls', vocabulary('flags.xls', flags),
+         ['Row 2 (序号 1): 易忘词库 holds " 1", not "1"', 'Row 5 (序号 57): 易忘词库 holds "1.0", not "1"']),
+        ('missing.xls', vocabulary('missing.xls', [r[:7] for r in WORDS], HEADER[:7]),
+         ['The column 易忘词库 is missing']),
+        ('textserial.xls', vocabulary('textserial.xls', text_serials),
+         ['The column 序号 is read as text; it must hold numbers.']),
+        ('numflags.xls', vocabulary('numflags.xls', numeric_flags),
+         ['The column 易忘词库 is read as numbers; it must hold text.']),
+        ('nosheet.xls', make_xls('nosheet.xls', [('Words', [HEADER] + WORDS)]),
+         ['There is no sheet named sheet1; the sheets are: Words.']),
+    ]
+    for name, file, needles in cases:
+        code, out, _ = run('--check', file)
+        expect_eq(code, 1, 'check exit of ' + name)
+        for needle in needles:
+            expect(needle in out, '%s: %r not in\n%s' % (name, needle, out))
+        expect(out.endswith(' found.\n'), out)
+    # A column typed as text is the only problem of this one: the flags still count.
+    code, out, _ = run('--check', path('textserial.xls'))
+    expect_eq(out.count('\n- ') + out.startswith('- '), 1, 'one problem only:\n' + out)
+
+    # Sheet names compare without case, as the driver's do.
+    code, out, _ = run('--check', make_xls('upper.xls', [('Sheet1', [HEADER] + WORDS)]))
+    expect_eq(code, 0, 'check of Sheet1: ' + out)
+
+    code, out, _ = run('--check', path('dup.xls'), lang='zh_CN.UTF-8')
+    expect('序号 58 出现在多行：6、9。' in out, out)
+    expect(out.endswith('该工作簿有问题：1 处。\n'), out)
+
+
+def unreadable_files():
+    files = {}
+    files['empty.xls'] = b''
+    files['csv.xls'] = '序号,假名\n1,がくせい\n'.encode('utf-8')
+    files['zip.xls'] = b'PK\x03\x04' + b'\0' * 200
+    with open(path('good.xls'), 'rb') as f:
+        good = f.read()
+    files['truncated.xls'] = good[:700]
+    for name, data in files.items():
+        with open(path(name), 'wb') as f:
+            f.write(data)
+    return [path(n) for n in files] + [path('no-such-file.xls')]
+
+
+def test_unreadable_workbooks():
+    for file in unreadable_files():
+        code, out, err = run('--check', file)
+        expect_eq(code, 2, 'check exit of ' + file + ': ' + out)
+        expect(out.startswith('The workbook cannot be read: '), out)
+        for args in ([file], [file, 'select * from [sheet1$]']):
+            code, out, err = run(*args)
+            expect_eq((code, out != '' and args[1:] != []), (2, False), 'exit of %s: %s' % (args, err))
+            expect(err != '', 'a reason for ' + file)
+    code, out, _ = run('--check', path('csv.xls'), lang='zh_CN.UTF-8')
+    expect_eq(code, 2, 'Chinese check of a CSV')
+    expect(out.startswith('无法读取工作簿：不是 Excel 97-2003 工作簿'), out)
+
+
+def test_select_output_is_exact():
+    file = vocabulary('select.xls')
+    code, out, err = run(file, 'select * from [sheet1$] where 所属课文 < 25')
+    expect_eq((code, err), (0, ''), 'select exit')
+    expect_eq(out, table(HEADER, WORDS[:4]), 'select output')
+
+    code, out, _ = run(file, 'select 中文, 序号 from [sheet1$] where 易忘词库 = \'1\' and 词语分类 = \'单词\'')
+    expect_eq(out, table(['中文', '序号'], [['老师', 2], [None, 58]]), 'select of two columns')
+
+    code, out, _ = run(file, 'select * from [sheet1$] where 序号 = 999')
+    expect_eq((code, out), (0, table(HEADER, [])), 'select of no row')
+
+    code, out, _ = run(file, 'select count(*) from [sheet1$] where 所属课文 > 24;')
+    expect_eq((code, out.splitlines()[1:]), (0, ['3']), 'count')
+
+
+def test_update_saves_what_xlrd_reads():
+    file = vocabulary('update.xls', WORDS + [[58, 31, 'のみもの', '飲み物', '名', '饮料', '单词', None]])
+    before = read_sheet1(file)
+
+    code, out, err = run(file, 'update [sheet1$] set 易忘词库 = 1 where 序号 = 58')
+    expect_eq((code, out, err), (0, '2\n', ''), 'flag both rows of serial 58')
+    after = read_sheet1(file)
+    expect_eq(after[5][7], (xlrd.XL_CELL_TEXT, '1'), 'row of 58 already flagged')
+    expect_eq(after[8][7], (xlrd.XL_CELL_TEXT, '1'), 'the second row of 58 now flagged')
+    for r, row in enumerate(before):
+        for c, cell in enumerate(row):
+            if (r, c) != (8, 7):
+                expect_eq(after[r][c], cell, 'cell %d,%d' % (r, c))
+
+    code, out, _ = run(file, "update [sheet1$] set 易忘词库 = '' where 序号 = 2")
+    expect_eq((code, out), (0, '1\n'), 'clear the flag of 2')
+    expect_eq(read_sheet1(file)[2][7][1], '', 'flag of 2 cleared')
+    code, out, _ = run(file, "select 序号 from [sheet1$] where 易忘词库 = '1'")
+    expect_eq(out, table(['序号'], [[58], [58], [100]]), 'flags after the updates')
+
+    code, out, _ = run(file, "update [sheet1$] set 易忘词库 = '' where 序号 = 999")
+    expect_eq((code, out), (0, '0\n'), 'an update of no row')
+
+
+def test_rejected_statements_leave_the_file_alone():
+    file = vocabulary('reject.xls')
+    with open(file, 'rb') as f:
+        original = f.read()
+    for statement in ['select * from [nosuch$]',
+                      'select * from [sheet1$] where 所属课文 >=  and 所属课文 <= 2',
+                      'update [sheet1$] set 没有的列 = 1 where 序号 = 1',
+                      'delete from [sheet1$]',
+                      'drop table [sheet1$]',
+                      '']:
+        code, out, err = run(file, statement)
+        expect_eq((code, out), (1, ''), 'exit of %r' % statement)
+        expect(err != '', 'a reason for %r' % statement)
+    code, _, err = run(file, 'select * from [nosuch$]', lang='zh_CN.UTF-8')
+    expect(err.startswith('语句被拒绝：'), err)
+    with open(file, 'rb') as f:
+        expect(f.read() == original, 'the workbook changed')
+
+
+def test_from_csv_round_trip_and_no_overwrite():
+    csv = path('words.csv')
+    with open(csv, 'w', encoding='utf-8', newline='') as f:
+        f.write(','.join(HEADER) + '\r\n')
+        f.write('1,1,がくせい,学生,名,"学生,学者",单词,\r\n')
+        f.write('2,1,せんせい,,名,老师,单词,1\r\n')
+        f.write('3,2.5,"say ""hi""",-,名,007x,短语,\r\n')
+    out_file = path('from-csv.xls')
+    code, out, err = run('--from-csv', csv, out_file)
+    expect_eq((code, err), (0, ''), 'from-csv exit')
+    expect_eq(out, 'Made %s: sheet1 with 3 rows and 8 columns.\n' % out_file, 'from-csv message')
+    book = xlrd.open_workbook(out_file)
+    expect_eq(book.sheet_names(), ['sheet1'], 'sheets')
+    N, T, E = xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_TEXT, xlrd.XL_CELL_EMPTY
+    expect_eq(read_sheet1(out_file), [
+        [(T, h) for h in HEADER],
+        [(N, 1.0), (N, 1.0), (T, 'がくせい'), (T, '学生'), (T, '名'), (T, '学生,学者'), (T, '单词'), (E, '')],
+        [(N, 2.0), (N, 1.0), (T, 'せんせい'), (E, ''), (T, '名'), (T, '老师'), (T, '单词'), (N, 1.0)],
+        [(N, 3.0), (T, '2.5'), (T, 'say "hi"'), (T, '-'), (T, '名'), (T, '007x'), (T, '短语'), (E, '')],
+    ], 'cells of the new workbook')
+    code, out, _ = run(out_file, 'select 假名 from [sheet1$] where 序号 = 3')
+    expect_eq((code, out), (0, '假名\nsay "hi"\n'), 'the new workbook answers statements')
+
+    with open(out_file, 'rb') as f:
+        made = f.read()
+    code, out, err = run('--from-csv', csv, out_file)
+    expect_eq((code, out), (1, ''), 'refusal to overwrite')
+    expect('already exists' in err, err)
+    with open(out_file, 'rb') as f:
+        expect(f.read() == made, 'the existing workbook changed')
+    code, _, err = run('--from-csv', csv, out_file, lang='zh_CN.UTF-8')
+    expect('已存在，不会被覆盖' in err, err)
+
+    code, _, err = run('--from-csv', path('no-such.csv'), path('never.xls'))
+    expect_eq(code, 2, 'a missing CSV')
+    expect(not os.path.exists(path('never.xls')), 'nothing written for a missing CSV')
+
+
+def test_help_and_locales():
+    code, out, err = run('--help')
+    expect_eq((code, err), (0, ''), 'help')
+    expect(out.startswith('Usage:\n') and '--from-csv CSV WORKBOOK' in out, out)
+    code, out, _ = run('--help', lang='zh_CN.UTF-8')
+    expect(out.startswith('用法：\n'), out)
+    # LC_ALL wins over LANG, LC_MESSAGES over LANG.
+    expect(run('--help', lang='zh_CN.UTF-8', LC_ALL='en_US.UTF-8')[1].startswith('Usage:'), 'LC_ALL')
+    expect(run('--help', lang='en_US.UTF-8', LC_MESSAGES='zh_TW.UTF-8')[1].startswith('用法：'), 'LC_MESSAGES')
+    for args in ([], ['--check'], ['--bogus', 'x.xls'], ['a.xls', 'select 1', 'extra'], ['--help', 'x']):
+        code, out, err = run(*args)
+        expect_eq((code, out), (2, ''), 'wrong command line %r' % args)
+        expect(err.startswith('Wrong command line.\nUsage:'), err)
+    expect(run(lang='zh_CN.GB18030')[2].startswith('命令行有误。'), 'Chinese usage error')
+
+
+TESTS = [test_listing, test_check_good_and_bad, test_unreadable_workbooks, test_select_output_is_exact,
+         test_update_saves_what_xlrd_reads, test_rejected_statements_leave_the_file_alone,
+         test_from_csv_round_trip_and_no_overwrite, test_help_and_locales]
+
+failed = 0
+for test in TESTS:
+    try:
+        test()
+        print('ok   ', test.__name__)
+    except Exception:
+        failed += 1
+        print('FAIL ', test.__name__)
+        traceback.print_exc()
+if failed == 0:
+    shutil.rmtree(WORK)
+else:
+    print('files kept in', WORK)
+sys.exit(1 if failed else 0)
