@@ -1,0 +1,1020 @@
+#include "workbook/biff/biff_patch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "workbook/biff/biff_format.h"
+#include "workbook/biff/biff_reader.h"
+
+namespace velumin::xls {
+namespace {
+
+using biff::PutU16;
+using biff::PutU32;
+using biff::Record;
+using biff::RecordAt;
+using biff::U16;
+using biff::U32;
+namespace id = biff::id;
+using Bytes = std::vector<std::uint8_t>;
+
+[[noreturn]] void Bad(const std::string& what) { throw XlsError(XlsErrorCode::BadRecord, what); }
+[[noreturn]] void Refuse(const std::string& what) { throw XlsError(XlsErrorCode::Unsupported, what); }
+
+constexpr std::uint16_t kDefaultCellXf = 15;  // the "Normal" cell format Excel gives unformatted cells
+
+bool IsCellRecord(std::uint16_t i) {
+  switch (i) {
+    case id::kNumber: case id::kRk: case id::kMulRk: case id::kLabelSst: case id::kLabel:
+    case id::kRString: case id::kBlank: case id::kMulBlank: case id::kBoolErr: case id::kFormula:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Records that belong to the FORMULA before them.
+bool IsFormulaTail(std::uint16_t i) {
+  return i == id::kString || i == id::kShrFmla || i == id::kArray || i == id::kTable || i == id::kContinue;
+}
+
+void AppendRecord(Bytes& out, std::uint16_t record_id, std::span<const std::uint8_t> data) {
+  if (data.size() > biff::kMaxRecordData) Refuse("a record would exceed the BIFF8 size limit");
+  const std::size_t at = out.size();
+  out.resize(at + 4 + data.size());
+  PutU16(out.data() + at, record_id);
+  PutU16(out.data() + at + 2, static_cast<std::uint16_t>(data.size()));
+  if (!data.empty()) std::memcpy(out.data() + at + 4, data.data(), data.size());
+}
+
+Bytes CellHeader(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::size_t size) {
+  Bytes d(size);
+  PutU16(d.data(), row);
+  PutU16(d.data() + 2, col);
+  PutU16(d.data() + 4, xf);
+  return d;
+}
+
+// UTF-8 to UTF-16 code units; invalid input is refused rather than guessed at.
+std::vector<std::uint16_t> ToUtf16(const std::string& s) {
+  std::vector<std::uint16_t> out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::uint32_t cp;
+    std::size_t len;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if (c >= 0xC2 && c < 0xE0) { cp = c & 0x1F; len = 2; }
+    else if (c >= 0xE0 && c < 0xF0) { cp = c & 0x0F; len = 3; }
+    else if (c >= 0xF0 && c < 0xF5) { cp = c & 0x07; len = 4; }
+    else Refuse("cell text is not valid UTF-8");
+    if (s.size() - i < len) Refuse("cell text is not valid UTF-8");
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) Refuse("cell text is not valid UTF-8");
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      Refuse("cell text is not valid UTF-8");
+    }
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<std::uint16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+// Text goes into an inline-string LABEL record rather than a LABELSST: the shared string table,
+// its EXTSST and the globals stay byte-identical (the SST's total reference count may then be off
+// by the replaced cells, which readers do not rely on).
+void AppendLabel(Bytes& out, std::uint16_t row, std::uint16_t col, std::uint16_t xf, const std::string& text) {
+  const std::vector<std::uint16_t> units = ToUtf16(text);
+  if (units.size() > 255) Refuse("a cell text longer than 255 characters cannot be written in place");
+  const bool wide = std::any_of(units.begin(), units.end(), [](std::uint16_t u) { return u > 0xFF; });
+  Bytes d = CellHeader(row, col, xf, 9 + units.size() * (wide ? 2 : 1));
+  PutU16(d.data() + 6, static_cast<std::uint16_t>(units.size()));
+  d[8] = wide ? 0x01 : 0x00;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (wide) {
+      PutU16(d.data() + 9 + 2 * i, units[i]);
+    } else {
+      d[9 + i] = static_cast<std::uint8_t>(units[i]);
+    }
+  }
+  AppendRecord(out, id::kLabel, d);
+}
+
+void AppendNumber(Bytes& out, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value) {
+  Bytes d = CellHeader(row, col, xf, 14);
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  PutU32(d.data() + 6, static_cast<std::uint32_t>(bits));
+  PutU32(d.data() + 10, static_cast<std::uint32_t>(bits >> 32));
+  AppendRecord(out, id::kNumber, d);
+}
+
+void AppendBlank(Bytes& out, std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
+  AppendRecord(out, id::kBlank, CellHeader(row, col, xf, 6));
+}
+
+// One untouched run of a MULRK (entries of 6 bytes: xf, RK) or MULBLANK (entries of 2 bytes: xf),
+// written back as the single-cell record when only one cell is left.
+void AppendRun(Bytes& out, bool rk, std::uint16_t row, std::uint16_t first,
+               std::span<const std::uint8_t> entries) {
+  const std::size_t width = rk ? 6 : 2;
+  const std::size_t count = entries.size() / width;
+  if (count == 0) return;
+  if (count == 1) {
+    Bytes d(4 + width);
+    PutU16(d.data(), row);
+    PutU16(d.data() + 2, first);
+    std::memcpy(d.data() + 4, entries.data(), width);
+    AppendRecord(out, rk ? id::kRk : id::kBlank, d);
+    return;
+  }
+  Bytes d(6 + entries.size());
+  PutU16(d.data(), row);
+  PutU16(d.data() + 2, first);
+  std::memcpy(d.data() + 4, entries.data(), entries.size());
+  PutU16(d.data() + 4 + entries.size(), static_cast<std::uint16_t>(first + count - 1));
+  AppendRecord(out, rk ? id::kMulRk : id::kMulBlank, d);
+}
+
+struct SheetPointer {
+  std::size_t record_offset;  // BOUNDSHEET record in the globals
+  std::uint32_t position;     // lbPlyPos
+  std::uint8_t type;
+};
+
+struct GlobalsInfo {
+  std::vector<SheetPointer> sheets;
+  std::vector<bool> xf_is_style;
+  std::size_t end = 0;
+};
+
+GlobalsInfo ScanGlobals(std::span<const std::uint8_t> stream) {
+  if (stream.empty()) Bad("empty Workbook stream");
+  GlobalsInfo g;
+  Record r = RecordAt(stream, 0);
+  biff::CheckBof(r, biff::kBofGlobals);
+  for (std::size_t pos = r.end();;) {
+    if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside the globals");
+    r = RecordAt(stream, pos);
+    pos = r.end();
+    if (r.id == id::kEof) {
+      g.end = pos;
+      return g;
+    }
+    if (r.id == id::kFilePass) throw XlsError(XlsErrorCode::Encrypted, "the workbook is protected with a password");
+    if (r.id == id::kBoundSheet) {
+      if (r.data.size() < 8) Bad("BOUNDSHEET too short");
+      g.sheets.push_back({r.offset, U32(r.data.data()), r.data[5]});
+    } else if (r.id == id::kXf) {
+      if (r.data.size() < 6) Bad("XF too short");
+      g.xf_is_style.push_back((U16(r.data.data() + 4) & 0x0004) != 0);
+    }
+  }
+}
+
+// The records of a sheet substream, from its BOF to its EOF; records of embedded chart substreams
+// are marked nested and never taken for the sheet's own.
+struct SheetRecord {
+  std::uint16_t id;
+  bool nested;
+  std::size_t offset;
+  std::size_t size;  // data length
+};
+
+std::vector<SheetRecord> ScanSheet(std::span<const std::uint8_t> stream, std::size_t start) {
+  if (start >= stream.size()) Bad("sheet position past the end of the stream");
+  Record r = RecordAt(stream, start);
+  biff::CheckBof(r, biff::kBofWorksheet);
+  std::vector<SheetRecord> recs;
+  recs.push_back({r.id, false, r.offset, r.data.size()});
+  int depth = 0;
+  for (std::size_t pos = r.end();;) {
+    if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
+    r = RecordAt(stream, pos);
+    pos = r.end();
+    const bool nested = depth > 0 || r.id == id::kBof;
+    recs.push_back({r.id, nested, r.offset, r.data.size()});
+    if (r.id == id::kBof) ++depth;
+    if (r.id == id::kEof) {
+      if (depth == 0) return recs;
+      --depth;
+    }
+  }
+}
+
+// A cell record with the records that belong to it (a FORMULA's STRING, SHRFMLA, ARRAY, TABLE).
+struct Unit {
+  std::size_t rec;
+  std::size_t rec_end;
+  std::uint16_t row, first, last;
+};
+
+struct NewRow {
+  std::uint16_t row;
+  std::size_t anchor;  // record index it goes before (existing blocks)
+  Bytes data;
+};
+
+struct NewCell {
+  std::size_t anchor;
+  Bytes records;
+};
+
+// A row block: ROW records, then cell records, then (in files that have them) a DBCELL.
+struct Block {
+  bool is_new = false;
+  std::size_t begin = 0, end = 0;  // record range of an existing block
+  std::optional<std::size_t> dbcell;
+  std::vector<std::size_t> row_recs;
+  std::vector<std::size_t> units;
+  std::vector<NewRow> new_rows;
+  std::vector<NewCell> new_cells;
+  bool touched = false;
+  bool rows_sorted = true;
+  int min_row = -1, max_row = -1;
+  std::size_t row_count() const { return row_recs.size() + new_rows.size(); }
+  void Include(int row) {
+    if (min_row < 0 || row < min_row) min_row = row;
+    if (max_row < 0 || row > max_row) max_row = row;
+  }
+};
+
+class SheetPatcher {
+ public:
+  SheetPatcher(std::span<const std::uint8_t> stream, const GlobalsInfo& g, std::size_t start)
+      : s_(stream), g_(g), start_(start), recs_(ScanSheet(stream, start)) {
+    end_ = recs_.back().offset + 4 + recs_.back().size;
+    Survey();
+  }
+
+  std::size_t end() const { return end_; }
+
+  void Apply(std::span<const CellEdit> edits) {
+    std::map<std::size_t, std::vector<const CellEdit*>> unit_edits;
+    for (const CellEdit& e : edits) {
+      const std::optional<std::size_t> u = FindUnit(e.row, e.col);
+      if (u) {
+        unit_edits[*u].push_back(&e);
+      } else if (e.kind != CellEdit::Kind::Clear) {
+        AddCell(e);
+      }
+      if (e.kind != CellEdit::Kind::Clear) Widen(e.row, e.col);
+    }
+    for (const auto& [u, list] : unit_edits) ReplaceUnit(units_[u], list);
+  }
+
+  // The patched substream and a map from old to new offsets of every record that stayed.
+  Bytes Emit() {
+    Bytes out;
+    out.reserve(end_ - start_ + 1024);
+    for (std::size_t i = 0; i < std::min(region_begin_, recs_.size()); ++i) EmitOriginal(out, i);
+    for (Block* b : order_) EmitBlock(out, *b);
+    for (std::size_t i = region_end_; i < recs_.size(); ++i) EmitOriginal(out, i);
+    FillIndexes(out);
+    return out;
+  }
+
+  // Where an absolute offset into this sheet points after the patch; offsets after the sheet move
+  // by delta, offsets before it stay.
+  std::uint32_t Remap(std::uint32_t v, std::int64_t delta) const {
+    const auto it = std::lower_bound(moved_.begin(), moved_.end(), std::pair<std::size_t, std::size_t>(v, 0));
+    if (it != moved_.end() && it->first == v) return static_cast<std::uint32_t>(it->second);
+    return Shift(v, end_, delta);
+  }
+
+  static std::uint32_t Shift(std::uint32_t v, std::size_t old_end, std::int64_t delta) {
+    if (v < old_end) return v;
+    const std::int64_t moved = static_cast<std::int64_t>(v) + delta;
+    if (moved < 0 || moved > 0xFFFFFFFFll) Refuse("an offset would leave the 32-bit range");
+    return static_cast<std::uint32_t>(moved);
+  }
+
+ private:
+  const std::uint8_t* Data(std::size_t i) const { return s_.data() + recs_[i].offset + 4; }
+  std::span<const std::uint8_t> Span(std::size_t i) const { return {Data(i), recs_[i].size}; }
+  std::size_t Pos(std::size_t i) const { return recs_[i].offset; }
+  bool TopLevel(std::size_t i, std::uint16_t record_id) const {
+    return !recs_[i].nested && recs_[i].id == record_id;
+  }
+
+  void Survey() {
+    unit_at_.assign(recs_.size(), kNone);
+    std::optional<std::size_t> first, last;
+    for (std::size_t i = 1; i + 1 < recs_.size(); ++i) {
+      const SheetRecord& r = recs_[i];
+      if (r.nested) continue;
+      const std::uint8_t* d = Data(i);
+      const std::size_t n = r.size;
+      if (IsCellRecord(r.id)) {
+        if (n < 6) Bad("cell record too short");
+        Unit u{i, i + 1, U16(d), U16(d + 2), U16(d + 2)};
+        if (r.id == id::kMulRk || r.id == id::kMulBlank) {
+          const std::size_t width = r.id == id::kMulRk ? 6 : 2;
+          if (n < 6 + width || (n - 6) % width != 0) Bad("MUL record length");
+          u.last = U16(d + n - 2);
+          if (u.last + 1u != u.first + (n - 6) / width) Bad("MUL record columns do not match its length");
+        }
+        if (r.id == id::kFormula) {
+          while (u.rec_end < recs_.size() && !recs_[u.rec_end].nested && IsFormulaTail(recs_[u.rec_end].id)) ++u.rec_end;
+        }
+        unit_at_[i] = units_.size();
+        units_.push_back(u);
+        if (!first) first = i;
+        last = u.rec_end - 1;
+        i = u.rec_end - 1;
+        continue;
+      }
+      switch (r.id) {
+        case id::kRow:
+          if (n < 16) Bad("ROW too short");
+          rows_.emplace_back(U16(d), i);
+          if (!first) first = i;
+          last = i;
+          break;
+        case id::kDbCell:
+          if (n < 4 || n % 2 != 0) Bad("DBCELL length");
+          dbcells_.push_back(i);
+          if (!first) first = i;
+          last = i;
+          break;
+        case id::kIndex:
+          if (n < 16) Bad("INDEX too short");
+          indexes_.push_back(i);
+          break;
+        case id::kDimensions:
+          if (!dimensions_) {
+            if (n < 12) Bad("DIMENSIONS too short");
+            dimensions_ = i;
+          }
+          break;
+        case id::kColInfo:
+          if (n >= 8) colinfo_.push_back({U16(d), U16(d + 2), U16(d + 6)});
+          break;
+        case id::kDefaultRowHeight:
+          if (n >= 4) default_height_ = U16(d + 2);
+          break;
+        default:
+          break;
+      }
+    }
+    uses_dbcell_ = !dbcells_.empty() || !indexes_.empty();
+    if (first) {
+      region_begin_ = *first;
+      region_end_ = *last + 1;
+    } else {
+      // No cell table yet: it belongs after DIMENSIONS.
+      region_begin_ = region_end_ = dimensions_ ? *dimensions_ + 1 : kNone;
+    }
+    std::stable_sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sorted_units_.resize(units_.size());
+    for (std::size_t k = 0; k < units_.size(); ++k) sorted_units_[k] = k;
+    std::stable_sort(sorted_units_.begin(), sorted_units_.end(), [&](std::size_t a, std::size_t b) {
+      return units_[a].row != units_[b].row ? units_[a].row < units_[b].row : units_[a].first < units_[b].first;
+    });
+    SplitBlocks();
+  }
+
+  void SplitBlocks() {
+    block_of_.assign(recs_.size(), nullptr);
+    if (region_begin_ == kNone) return;
+    Block* cur = nullptr;
+    bool past_rows = false;
+    auto open = [&](std::size_t i) {
+      if (cur) cur->end = i;
+      blocks_.push_back(std::make_unique<Block>());
+      cur = blocks_.back().get();
+      cur->begin = i;
+      order_.push_back(cur);
+      past_rows = false;
+    };
+    for (std::size_t i = region_begin_; i < region_end_; ++i) {
+      const SheetRecord& r = recs_[i];
+      if (!r.nested && r.id == id::kRow) {
+        if (!cur || past_rows) open(i);
+        const int row = U16(Data(i));
+        if (!cur->row_recs.empty() && row <= U16(Data(cur->row_recs.back()))) cur->rows_sorted = false;
+        cur->row_recs.push_back(i);
+        cur->Include(row);
+      } else {
+        if (!cur) open(i);
+        past_rows = true;
+        if (unit_at_[i] != kNone) cur->units.push_back(unit_at_[i]);
+        if (!r.nested && r.id == id::kDbCell) {
+          cur->dbcell = i;
+          block_of_[i] = cur;
+          cur->end = i + 1;
+          cur = nullptr;
+          continue;
+        }
+      }
+      block_of_[i] = cur;
+    }
+    if (cur) cur->end = region_end_;
+  }
+
+  std::optional<std::size_t> FindUnit(std::uint16_t row, std::uint16_t col) const {
+    auto it = std::upper_bound(sorted_units_.begin(), sorted_units_.end(), std::pair<int, int>(row, col),
+                               [&](const std::pair<int, int>& key, std::size_t u) {
+                                 return key.first != units_[u].row ? key.first < units_[u].row
+                                                                   : key.second < units_[u].first;
+                               });
+    std::optional<std::size_t> found;
+    while (it != sorted_units_.begin()) {
+      --it;
+      const Unit& u = units_[*it];
+      if (u.row != row) break;
+      if (u.first <= col && col <= u.last) {
+        if (found) Refuse("the cell is stored twice in the sheet");
+        found = *it;
+      }
+    }
+    return found;
+  }
+
+  std::optional<std::size_t> RowRecord(std::uint16_t row) const {
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), std::pair<std::uint16_t, std::size_t>(row, 0));
+    if (it != rows_.end() && it->first == row) return it->second;
+    return std::nullopt;
+  }
+
+  // The format an empty cell shows at this place: the row's, else the column's, else the default.
+  std::uint16_t DefaultXf(std::uint16_t row, std::uint16_t col) const {
+    if (const auto r = RowRecord(row)) {
+      const std::uint32_t flags = U32(Data(*r) + 12);
+      if (flags & 0x80) return static_cast<std::uint16_t>((flags >> 16) & 0x0FFF);
+    }
+    for (const auto& c : colinfo_) {
+      if (c.first <= col && col <= c.last) return c.xf;
+    }
+    if (g_.xf_is_style.size() > kDefaultCellXf && !g_.xf_is_style[kDefaultCellXf]) return kDefaultCellXf;
+    for (std::size_t i = 0; i < g_.xf_is_style.size(); ++i) {
+      if (!g_.xf_is_style[i]) return static_cast<std::uint16_t>(i);
+    }
+    return 0;
+  }
+
+  void AppendEdit(Bytes& out, const CellEdit& e, std::uint16_t xf) const {
+    if (e.kind == CellEdit::Kind::Text) {
+      AppendLabel(out, e.row, e.col, xf, e.text);
+    } else if (e.kind == CellEdit::Kind::Number) {
+      AppendNumber(out, e.row, e.col, xf, e.number);
+    } else if (xf != DefaultXf(e.row, e.col)) {
+      AppendBlank(out, e.row, e.col, xf);  // an emptied cell keeps its format
+    }
+  }
+
+  void ReplaceUnit(const Unit& u, const std::vector<const CellEdit*>& list) {
+    const std::uint16_t record_id = recs_[u.rec].id;
+    if (record_id == id::kFormula) Refuse("a formula cell cannot be overwritten");
+    const std::uint8_t* d = Data(u.rec);
+    Bytes out;
+    bool changed = false;
+    if (record_id == id::kMulRk || record_id == id::kMulBlank) {
+      const bool rk = record_id == id::kMulRk;
+      const std::size_t width = rk ? 6 : 2;
+      std::size_t run_start = u.first;
+      auto flush = [&](std::size_t upto) {
+        AppendRun(out, rk, u.row, static_cast<std::uint16_t>(run_start),
+                  std::span<const std::uint8_t>(d + 4 + (run_start - u.first) * width, (upto - run_start) * width));
+      };
+      std::size_t k = 0;
+      for (std::size_t col = u.first; col <= u.last; ++col) {
+        const CellEdit* e = nullptr;
+        while (k < list.size() && list[k]->col < col) ++k;
+        if (k < list.size() && list[k]->col == col) e = list[k];
+        if (!e) continue;
+        const std::uint16_t xf = U16(d + 4 + (col - u.first) * width);
+        // Emptying a blank that keeps a format changes nothing.
+        if (!rk && e->kind == CellEdit::Kind::Clear && xf != DefaultXf(u.row, static_cast<std::uint16_t>(col))) continue;
+        flush(col);
+        AppendEdit(out, *e, xf);
+        run_start = col + 1;
+        changed = true;
+      }
+      flush(u.last + 1u);
+    } else {
+      const CellEdit& e = *list.back();
+      const std::uint16_t xf = U16(d + 4);
+      if (record_id == id::kBlank && e.kind == CellEdit::Kind::Clear) {
+        changed = xf == DefaultXf(u.row, u.first);  // a formatted blank stays as it is
+      } else {
+        AppendEdit(out, e, xf);
+        changed = true;
+      }
+    }
+    if (!changed) return;
+    replaced_[u.rec] = std::move(out);
+    Touch(u.rec);
+  }
+
+  void Touch(std::size_t rec) {
+    if (block_of_[rec]) block_of_[rec]->touched = true;
+  }
+
+  Bytes& Modified(std::size_t rec) {
+    auto it = modified_.find(rec);
+    if (it == modified_.end()) it = modified_.emplace(rec, Bytes(Data(rec), Data(rec) + recs_[rec].size)).first;
+    return it->second;
+  }
+
+  static bool WidenRow(Bytes& row, std::uint16_t col) {
+    std::uint16_t mic = U16(row.data() + 2), mac = U16(row.data() + 4);
+    const std::uint16_t old_mic = mic, old_mac = mac;
+    if (mac <= mic) {
+      mic = col;
+      mac = static_cast<std::uint16_t>(col + 1);
+    } else {
+      mic = std::min(mic, col);
+      mac = std::max<std::uint16_t>(mac, static_cast<std::uint16_t>(col + 1));
+    }
+    PutU16(row.data() + 2, mic);
+    PutU16(row.data() + 4, mac);
+    return mic != old_mic || mac != old_mac;
+  }
+
+  // ROW (first and last column), DIMENSIONS and INDEX (first and last row) cover a written cell.
+  void Widen(std::uint16_t row, std::uint16_t col) {
+    if (const auto r = RowRecord(row)) {
+      if (WidenRow(Modified(*r), col)) Touch(*r);
+    }
+    if (dimensions_) {
+      Bytes& d = Modified(*dimensions_);
+      std::uint32_t rw_mic = U32(d.data()), rw_mac = U32(d.data() + 4);
+      std::uint16_t col_mic = U16(d.data() + 8), col_mac = U16(d.data() + 10);
+      if (rw_mac <= rw_mic || col_mac <= col_mic) {
+        rw_mic = row;
+        rw_mac = row + 1u;
+        col_mic = col;
+        col_mac = static_cast<std::uint16_t>(col + 1);
+      } else {
+        rw_mic = std::min<std::uint32_t>(rw_mic, row);
+        rw_mac = std::max<std::uint32_t>(rw_mac, row + 1u);
+        col_mic = std::min(col_mic, col);
+        col_mac = std::max<std::uint16_t>(col_mac, static_cast<std::uint16_t>(col + 1));
+      }
+      PutU32(d.data(), rw_mic);
+      PutU32(d.data() + 4, rw_mac);
+      PutU16(d.data() + 8, col_mic);
+      PutU16(d.data() + 10, col_mac);
+    }
+    if (index_rows_.first == kNone) {
+      index_rows_ = {row, row + 1u};
+    } else {
+      index_rows_.first = std::min<std::size_t>(index_rows_.first, row);
+      index_rows_.second = std::max<std::size_t>(index_rows_.second, row + 1u);
+    }
+  }
+
+  NewRow* FindNewRow(std::uint16_t row, Block** block) {
+    for (Block* b : order_) {
+      for (NewRow& r : b->new_rows) {
+        if (r.row == row) {
+          *block = b;
+          return &r;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  Bytes MakeRow(std::uint16_t row, std::uint16_t col) const {
+    Bytes d(16, 0);
+    PutU16(d.data(), row);
+    PutU16(d.data() + 2, col);
+    PutU16(d.data() + 4, static_cast<std::uint16_t>(col + 1));
+    PutU16(d.data() + 6, default_height_);
+    PutU32(d.data() + 12, 0x000F0100);  // reserved bit 8 set, row format 15 (unused: not ghost-dirty)
+    return d;
+  }
+
+  Block* NewBlockAt(std::size_t position) {
+    blocks_.push_back(std::make_unique<Block>());
+    Block* b = blocks_.back().get();
+    b->is_new = true;
+    b->touched = true;
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position), b);
+    new_blocks_ = true;
+    return b;
+  }
+
+  // The block that takes a ROW record for a row that has none.
+  Block* HostFor(int row) {
+    std::vector<std::size_t> with_rows;
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+      if (order_[k]->row_count() > 0) with_rows.push_back(k);
+    }
+    if (with_rows.empty()) {
+      if (!order_.empty()) return order_.front();
+      if (region_begin_ == kNone) Refuse("the sheet has no place for a cell table");
+      return NewBlockAt(0);
+    }
+    for (std::size_t k = 1; k < with_rows.size(); ++k) {
+      if (order_[with_rows[k - 1]]->max_row >= order_[with_rows[k]]->min_row) Refuse("row blocks out of order");
+    }
+    const std::size_t limit = uses_dbcell_ ? 32 : static_cast<std::size_t>(-1);
+    Block* before = nullptr;
+    Block* after = nullptr;
+    std::size_t before_pos = 0, after_pos = 0;
+    for (const std::size_t k : with_rows) {
+      Block* b = order_[k];
+      if (b->min_row <= row && row <= b->max_row) {
+        if (b->row_count() >= limit) Refuse("the row's block is full");
+        return b;
+      }
+      if (b->max_row < row) {
+        before = b;
+        before_pos = k;
+      } else if (!after) {
+        after = b;
+        after_pos = k;
+      }
+    }
+    if (!uses_dbcell_) return before ? before : after;
+    bool aligned = true;
+    for (const std::size_t k : with_rows) aligned = aligned && order_[k]->min_row / 32 == order_[k]->max_row / 32;
+    auto fits = [&](const Block* b) {
+      if (!b || b->row_count() >= limit) return false;
+      if (aligned) return b->min_row / 32 == row / 32;
+      return std::max(b->max_row, row) - std::min(b->min_row, row) < 32;
+    };
+    if (fits(before)) return before;
+    if (fits(after)) return after;
+    return NewBlockAt(before ? before_pos + 1 : after_pos);
+  }
+
+  void AddCell(const CellEdit& e) {
+    const std::uint16_t xf = DefaultXf(e.row, e.col);
+    Block* b = nullptr;
+    if (const auto r = RowRecord(e.row)) {
+      b = block_of_[*r];
+      if (!b) Bad("ROW record outside the cell table");
+    } else if (NewRow* nr = FindNewRow(e.row, &b)) {
+      WidenRow(nr->data, e.col);
+    } else {
+      b = HostFor(e.row);
+      if (!b->is_new && !b->rows_sorted) Refuse("ROW records out of order");
+      NewRow nr2{e.row, b->begin, MakeRow(e.row, e.col)};
+      if (!b->is_new) {
+        nr2.anchor = b->row_recs.empty() ? b->begin : b->row_recs.back() + 1;
+        for (const std::size_t rr : b->row_recs) {
+          if (U16(Data(rr)) > e.row) {
+            nr2.anchor = rr;
+            break;
+          }
+        }
+      }
+      b->new_rows.push_back(std::move(nr2));
+      b->Include(e.row);
+    }
+    b->touched = true;
+    NewCell cell{b->end, {}};
+    AppendEdit(cell.records, e, xf);
+    if (!b->is_new) {
+      cell.anchor = b->dbcell ? *b->dbcell : b->end;
+      for (const std::size_t u : b->units) {
+        const Unit& unit = units_[u];
+        if (unit.row > e.row || (unit.row == e.row && unit.first > e.col)) {
+          cell.anchor = unit.rec;
+          break;
+        }
+      }
+    }
+    b->new_cells.push_back(std::move(cell));
+  }
+
+  // ---- output ----
+
+  struct Placed {
+    std::uint16_t row;
+    std::size_t pos;   // offset in the patched stream
+    std::size_t size;  // whole record
+  };
+
+  std::size_t Here(const Bytes& out) const { return start_ + out.size(); }
+
+  void Moved(std::size_t i, std::size_t to) { moved_.emplace_back(Pos(i), to); }
+
+  void EmitOriginal(Bytes& out, std::size_t i) {
+    Moved(i, Here(out));
+    const SheetRecord& r = recs_[i];
+    if (!r.nested && r.id == id::kIndex) {
+      index_at_.emplace_back(i, Here(out));
+      Bytes d(16 + 4 * IndexEntries(i) + (r.size - 16) % 4, 0);  // filled in once every offset is known
+      AppendRecord(out, r.id, d);
+      return;
+    }
+    if (const auto it = modified_.find(i); it != modified_.end()) {
+      AppendRecord(out, r.id, it->second);
+      return;
+    }
+    out.insert(out.end(), s_.begin() + static_cast<std::ptrdiff_t>(r.offset),
+               s_.begin() + static_cast<std::ptrdiff_t>(r.offset + 4 + r.size));
+  }
+
+  void EmitCells(Bytes& out, const Bytes& records, std::vector<Placed>& cells) {
+    for (std::size_t p = 0; p < records.size();) {
+      const std::size_t size = 4 + U16(records.data() + p + 2);
+      cells.push_back({U16(records.data() + p + 4), Here(out), size});
+      out.insert(out.end(), records.begin() + static_cast<std::ptrdiff_t>(p),
+                 records.begin() + static_cast<std::ptrdiff_t>(p + size));
+      p += size;
+    }
+  }
+
+  void EmitNewRows(Bytes& out, Block& b, std::size_t anchor, std::vector<Placed>& rows) {
+    for (const NewRow& r : b.new_rows) {
+      if (!b.is_new && r.anchor != anchor) continue;
+      rows.push_back({r.row, Here(out), 4 + r.data.size()});
+      AppendRecord(out, id::kRow, r.data);
+    }
+  }
+
+  void EmitNewCells(Bytes& out, Block& b, std::size_t anchor, std::vector<Placed>& cells) {
+    for (const NewCell& c : b.new_cells) {
+      if (!b.is_new && c.anchor != anchor) continue;
+      EmitCells(out, c.records, cells);
+    }
+  }
+
+  void EmitBlock(Bytes& out, Block& b) {
+    std::vector<Placed> rows, cells;
+    std::optional<std::size_t> dbcell_at;
+    if (b.is_new) {
+      EmitNewRows(out, b, 0, rows);
+      EmitNewCells(out, b, 0, cells);
+      if (uses_dbcell_) {
+        dbcell_at = Here(out);
+        AppendRecord(out, id::kDbCell, Bytes(4 + 2 * rows.size(), 0));
+      }
+    } else {
+      for (std::size_t i = b.begin; i <= b.end; ++i) {
+        EmitNewRows(out, b, i, rows);
+        EmitNewCells(out, b, i, cells);
+        if (i == b.end) break;
+        const SheetRecord& r = recs_[i];
+        if (const auto it = replaced_.find(i); it != replaced_.end()) {
+          if (!it->second.empty()) Moved(i, Here(out));
+          EmitCells(out, it->second, cells);
+          i = units_[unit_at_[i]].rec_end - 1;
+          continue;
+        }
+        if (b.touched && b.dbcell && i == *b.dbcell) {
+          Moved(i, Here(out));
+          dbcell_at = Here(out);
+          AppendRecord(out, id::kDbCell, Bytes(4 + 2 * rows.size(), 0));
+          continue;
+        }
+        if (!r.nested && r.id == id::kRow) rows.push_back({U16(Data(i)), Here(out), 0});
+        if (unit_at_[i] != kNone) cells.push_back({units_[unit_at_[i]].row, Here(out), 0});
+        if (!r.nested && r.id == id::kDbCell) new_dbcells_.push_back(Here(out));
+        EmitOriginal(out, i);
+        if (!r.nested && r.id == id::kRow) rows.back().size = Here(out) - rows.back().pos;
+      }
+    }
+    if (dbcell_at) {
+      new_dbcells_.push_back(*dbcell_at);
+      FillDbCell(out, *dbcell_at, rows, cells);
+    }
+  }
+
+  // DBCELL: offset back to the block's first ROW, then for each ROW the offset of its first cell
+  // record (for a row without cells, where its cells would start), each relative to the previous.
+  void FillDbCell(Bytes& out, std::size_t at, const std::vector<Placed>& rows, const std::vector<Placed>& cells) {
+    std::uint8_t* d = out.data() + (at - start_) + 4;
+    if (rows.empty()) return;
+    PutU32(d, static_cast<std::uint32_t>(at - rows.front().pos));
+    std::size_t base = rows.front().pos + rows.front().size;
+    std::size_t c = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      while (c < cells.size() && cells[c].row < rows[k].row) ++c;
+      const std::size_t first = c < cells.size() ? cells[c].pos : at;
+      if (first < base || first - base > 0xFFFF) Refuse("a row block's cells are out of order");
+      PutU16(d + 4 + 2 * k, static_cast<std::uint16_t>(first - base));
+      base = first;
+    }
+  }
+
+  bool IndexConsistent(std::size_t i) const {
+    const std::size_t n = (recs_[i].size - 16) / 4;
+    if ((recs_[i].size - 16) % 4 != 0 || n != dbcells_.size()) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (U32(Data(i) + 16 + 4 * k) != Pos(dbcells_[k])) return false;
+    }
+    return true;
+  }
+
+  std::size_t IndexEntries(std::size_t i) const {
+    if (IndexConsistent(i)) {
+      std::size_t n = dbcells_.size();
+      for (const Block* b : order_) n += b->is_new && uses_dbcell_ ? 1 : 0;
+      return n;
+    }
+    if (new_blocks_) Refuse("the sheet's INDEX does not match its row blocks");
+    return (recs_[i].size - 16) / 4;
+  }
+
+  void FillIndexes(Bytes& out) {
+    std::sort(moved_.begin(), moved_.end());
+    const std::int64_t delta = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(end_ - start_);
+    for (const auto& [i, at] : index_at_) {
+      const std::uint8_t* old = Data(i);
+      std::uint8_t* d = out.data() + (at - start_) + 4;
+      const std::size_t size = recs_[i].size;
+      std::uint32_t rw_mic = U32(old + 4), rw_mac = U32(old + 8);
+      if (index_rows_.first != kNone) {
+        if (rw_mac <= rw_mic) {
+          rw_mic = static_cast<std::uint32_t>(index_rows_.first);
+          rw_mac = static_cast<std::uint32_t>(index_rows_.second);
+        } else {
+          rw_mic = std::min<std::uint32_t>(rw_mic, static_cast<std::uint32_t>(index_rows_.first));
+          rw_mac = std::max<std::uint32_t>(rw_mac, static_cast<std::uint32_t>(index_rows_.second));
+        }
+      }
+      PutU32(d, U32(old));
+      PutU32(d + 4, rw_mic);
+      PutU32(d + 8, rw_mac);
+      PutU32(d + 12, Remap(U32(old + 12), delta));
+      if (IndexConsistent(i)) {
+        if (16 + 4 * new_dbcells_.size() != size + 4 * (new_dbcells_.size() - dbcells_.size())) {
+          Refuse("row blocks lost track of their DBCELL records");
+        }
+        for (std::size_t k = 0; k < new_dbcells_.size(); ++k) PutU32(d + 16 + 4 * k, static_cast<std::uint32_t>(new_dbcells_[k]));
+      } else {
+        const std::size_t n = (size - 16) / 4;
+        for (std::size_t k = 0; k < n; ++k) PutU32(d + 16 + 4 * k, Remap(U32(old + 16 + 4 * k), delta));
+        std::memcpy(d + 16 + 4 * n, old + 16 + 4 * n, (size - 16) % 4);
+      }
+    }
+  }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  struct ColInfo {
+    std::uint16_t first, last, xf;
+  };
+
+  std::span<const std::uint8_t> s_;
+  const GlobalsInfo& g_;
+  std::size_t start_, end_ = 0;
+  std::vector<SheetRecord> recs_;
+  std::vector<Unit> units_;
+  std::vector<std::size_t> unit_at_;
+  std::vector<std::size_t> sorted_units_;
+  std::vector<std::pair<std::uint16_t, std::size_t>> rows_;  // (row, ROW record), by row
+  std::vector<std::size_t> dbcells_;
+  std::vector<std::size_t> indexes_;
+  std::optional<std::size_t> dimensions_;
+  std::vector<ColInfo> colinfo_;
+  std::uint16_t default_height_ = 0x00FF;
+  bool uses_dbcell_ = false;
+  std::size_t region_begin_ = kNone, region_end_ = kNone;
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<Block*> order_;
+  std::vector<Block*> block_of_;
+  bool new_blocks_ = false;
+  std::map<std::size_t, Bytes> replaced_;   // unit record -> the records that take its place
+  std::map<std::size_t, Bytes> modified_;   // ROW, DIMENSIONS -> new data
+  std::pair<std::size_t, std::size_t> index_rows_{kNone, kNone};
+  // filled while emitting
+  std::vector<std::pair<std::size_t, std::size_t>> moved_;
+  std::vector<std::pair<std::size_t, std::size_t>> index_at_;
+  std::vector<std::size_t> new_dbcells_;
+};
+
+// Sorted by cell, the last edit of a cell wins; refuses what BIFF8 cannot hold.
+std::vector<CellEdit> NormalizeEdits(std::span<const CellEdit> edits) {
+  std::vector<CellEdit> list(edits.begin(), edits.end());
+  for (const CellEdit& e : list) {
+    if (e.col >= biff::kColumnLimit) Refuse("column past the last BIFF8 column");
+    if (e.kind == CellEdit::Kind::Number && !std::isfinite(e.number)) Refuse("a number cell cannot hold NaN or infinity");
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const CellEdit& a, const CellEdit& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  std::vector<CellEdit> out;
+  out.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i + 1 < list.size() && list[i + 1].row == list[i].row && list[i + 1].col == list[i].col) continue;
+    out.push_back(std::move(list[i]));
+  }
+  return out;
+}
+
+bool SameCell(const Cell& a, const Cell& b) {
+  std::uint64_t x, y;
+  std::memcpy(&x, &a.number, sizeof x);
+  std::memcpy(&y, &b.number, sizeof y);
+  return a.row == b.row && a.col == b.col && a.kind == b.kind && x == y && a.text == b.text && a.xf == b.xf &&
+         a.is_date == b.is_date && a.is_formula == b.is_formula;
+}
+
+// Reads both streams back: the patched sheet must hold exactly the old cells with the edits applied,
+// every other sheet exactly its old cells.
+void Verify(std::span<const std::uint8_t> before_stream, std::span<const std::uint8_t> after_stream,
+            std::size_t sheet_index, const std::vector<CellEdit>& edits) {
+  const WorkbookModel before = ReadWorkbookStream(before_stream);
+  const WorkbookModel after = ReadWorkbookStream(after_stream);
+  auto fail = [](const std::string& what) { throw XlsError(XlsErrorCode::Unsupported, "patch check failed: " + what); };
+  if (before.sheets.size() != after.sheets.size() || before.date1904 != after.date1904) fail("sheet list changed");
+  for (std::size_t k = 0; k < before.sheets.size(); ++k) {
+    const Sheet& a = before.sheets[k];
+    const Sheet& b = after.sheets[k];
+    if (a.name != b.name || a.is_worksheet != b.is_worksheet) fail("sheet list changed");
+    if (k != sheet_index) {
+      if (a.cells.size() != b.cells.size() ||
+          !std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), SameCell)) {
+        fail("another sheet changed");
+      }
+      continue;
+    }
+    std::size_t i = 0, j = 0, e = 0;
+    auto key = [](const auto& c) { return (static_cast<std::uint32_t>(c.row) << 16) | c.col; };
+    while (i < a.cells.size() || j < b.cells.size() || e < edits.size()) {
+      std::uint32_t next = 0xFFFFFFFF;
+      if (i < a.cells.size()) next = std::min(next, key(a.cells[i]));
+      if (j < b.cells.size()) next = std::min(next, key(b.cells[j]));
+      if (e < edits.size()) next = std::min(next, key(edits[e]));
+      const Cell* old_cell = i < a.cells.size() && key(a.cells[i]) == next ? &a.cells[i++] : nullptr;
+      const Cell* new_cell = j < b.cells.size() && key(b.cells[j]) == next ? &b.cells[j++] : nullptr;
+      const CellEdit* edit = e < edits.size() && key(edits[e]) == next ? &edits[e++] : nullptr;
+      if (!edit) {
+        if (!old_cell || !new_cell || !SameCell(*old_cell, *new_cell)) fail("an unedited cell changed");
+      } else if (edit->kind == CellEdit::Kind::Clear) {
+        if (new_cell) fail("a cleared cell still holds a value");
+      } else if (edit->kind == CellEdit::Kind::Text) {
+        if (!new_cell || new_cell->kind != CellKind::Text || new_cell->text != edit->text || new_cell->is_formula) {
+          fail("a text cell reads back wrong");
+        }
+      } else if (!new_cell || new_cell->kind != CellKind::Number || !(new_cell->number == edit->number) ||
+                 new_cell->is_formula) {
+        fail("a number cell reads back wrong");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stream, std::size_t sheet_index,
+                                              std::span<const CellEdit> edits) {
+  const GlobalsInfo g = ScanGlobals(stream);
+  if (sheet_index >= g.sheets.size()) throw XlsError(XlsErrorCode::NoSheet, "no such sheet");
+  const SheetPointer& target = g.sheets[sheet_index];
+  if (target.type != 0) Refuse("only worksheets can be changed");
+  const std::size_t start = target.position;
+  if (start < g.end) Bad("sheet position inside the globals");
+  const std::vector<CellEdit> list = NormalizeEdits(edits);
+
+  SheetPatcher patcher(stream, g, start);
+  const std::size_t old_end = patcher.end();
+  for (const SheetPointer& p : g.sheets) {
+    if (p.position > start && p.position < old_end) Bad("a sheet starts inside another sheet");
+  }
+  patcher.Apply(list);
+  const Bytes sheet = patcher.Emit();
+  const std::int64_t delta = static_cast<std::int64_t>(sheet.size()) - static_cast<std::int64_t>(old_end - start);
+
+  Bytes out;
+  out.reserve(stream.size() + sheet.size() - (old_end - start));
+  out.insert(out.end(), stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(start));
+  out.insert(out.end(), sheet.begin(), sheet.end());
+  out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(old_end), stream.end());
+
+  // Everything after the sheet moved by delta: the BOUNDSHEET positions and the later sheets' INDEX.
+  for (const SheetPointer& p : g.sheets) {
+    PutU32(out.data() + p.record_offset + 4, SheetPatcher::Shift(p.position, old_end, delta));
+  }
+  for (const SheetPointer& p : g.sheets) {
+    if (p.position < old_end || p.position >= stream.size()) continue;
+    if (RecordAt(stream, p.position).id != id::kBof) continue;
+    int depth = 0;
+    for (std::size_t pos = p.position;;) {
+      if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
+      const Record r = RecordAt(stream, pos);
+      pos = r.end();
+      if (r.id == id::kBof) ++depth;
+      if (r.id == id::kEof && --depth == 0) break;
+      if (r.id != id::kIndex || depth != 1 || r.data.size() < 16) continue;
+      std::uint8_t* d = out.data() + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(r.offset) + delta) + 4;
+      // Values come from the original record, so a sheet listed twice is not shifted twice.
+      const std::uint8_t* old = r.data.data();
+      PutU32(d + 12, SheetPatcher::Shift(U32(old + 12), old_end, delta));
+      for (std::size_t k = 16; k + 4 <= r.data.size(); k += 4) PutU32(d + k, SheetPatcher::Shift(U32(old + k), old_end, delta));
+    }
+  }
+
+  Verify(stream, out, sheet_index, list);
+  return out;
+}
+
+}  // namespace velumin::xls
