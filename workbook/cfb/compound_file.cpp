@@ -203,6 +203,8 @@ struct CompoundFile::Parsed {
   std::vector<std::uint32_t> dir_sectors;
   std::vector<DirEntry> entries;
   std::vector<std::uint32_t> root_streams;   // entry indices of root-level streams, in tree order
+  std::vector<std::uint32_t> all_streams;    // every stream reachable from the root, nested ones too
+  bool nested_tree_damaged = false;          // a storage below the root has a broken tree
   std::vector<std::uint32_t> mini_sectors;   // the mini stream's sectors (root entry's chain)
   std::uint64_t mini_size = 0;
 
@@ -446,6 +448,33 @@ void ReadDirectory(const std::vector<std::uint8_t>& bytes, Parsed& p) {
     node = p.entries[id].right;
     check(node);
   }
+
+  // Storages below the root (VBA projects, for instance) are only read to know whose sectors are
+  // whose; a broken tree down there is noted, not fatal.
+  p.all_streams = p.root_streams;
+  std::vector<std::uint32_t> storages;
+  for (std::uint32_t id = 1; id < p.entries.size(); ++id)
+    if (seen[id] && p.entries[id].type == kTypeStorage) storages.push_back(id);
+  while (!storages.empty()) {
+    const std::uint32_t storage = storages.back();
+    storages.pop_back();
+    std::vector<std::uint32_t> todo = {p.entries[storage].child};
+    while (!todo.empty()) {
+      const std::uint32_t id = todo.back();
+      todo.pop_back();
+      if (id == kNoStream) continue;
+      if (id >= p.entries.size() || seen[id] ||
+          (p.entries[id].type != kTypeStream && p.entries[id].type != kTypeStorage)) {
+        p.nested_tree_damaged = true;
+        continue;
+      }
+      seen[id] = true;
+      if (p.entries[id].type == kTypeStream) p.all_streams.push_back(id);
+      if (p.entries[id].type == kTypeStorage) storages.push_back(id);
+      todo.push_back(p.entries[id].left);
+      todo.push_back(p.entries[id].right);
+    }
+  }
 }
 
 void ReadMini(const std::vector<std::uint8_t>& bytes, Parsed& p) {
@@ -539,10 +568,10 @@ class Editor {
     std::vector<std::uint32_t> own_mini;
     if (e.size >= kMiniCutoff) {
       own_normal = reader_.Walk(e.start, CeilDiv(e.size, ss_), ChainReader::Tail::Lenient, "stream");
-      own_normal = KeepOwn(own_normal, CeilDiv(e.size, ss_), owner_);
+      Claim(own_normal, CeilDiv(e.size, ss_));
     } else if (e.size > 0) {
       own_mini = reader_.WalkMini(e.start, CeilDiv(e.size, kMiniSectorSize), true, "stream");
-      own_mini = KeepOwn(own_mini, CeilDiv(e.size, kMiniSectorSize), mini_owner_);
+      ClaimMini(own_mini, CeilDiv(e.size, kMiniSectorSize));
     }
 
     std::uint32_t start = kEndOfChain;
@@ -591,49 +620,59 @@ class Editor {
   }
 
  private:
-  // Which sectors belong to something other than the stream being replaced.
+  // Claims every sector (and mini sector) that something other than the replaced stream needs.
+  // A sector claimed twice means two parts of the file overlap: writing one would change the other.
   void MarkOwners(std::uint32_t index) {
+    if (p_.nested_tree_damaged)
+      Fail(XlsErrorCode::Unsupported, "part of the directory is damaged: cannot tell whose sectors are whose");
     owner_.assign(sector_count_, 0);
-    mini_owner_.assign(std::max<std::uint64_t>(minifat_.size(), mini_size_ / kMiniSectorSize), 0);
-    auto mark = [&](const std::vector<std::uint32_t>& sectors) {
-      for (const std::uint32_t s : sectors)
-        if (s < owner_.size()) owner_[s] = 1;
-    };
-    mark(p_.fat_sectors);
-    mark(p_.difat_sectors);
-    mark(p_.dir_sectors);
-    mark(p_.minifat_sectors);
-    mark(p_.mini_sectors);
-    for (std::uint32_t i = 1; i < p_.entries.size(); ++i) {
+    mini_owner_.assign(std::max<std::uint64_t>(minifat_.size(), CeilDiv(mini_size_, kMiniSectorSize)), 0);
+    for (const auto* table : {&p_.fat_sectors, &p_.difat_sectors, &p_.dir_sectors, &p_.minifat_sectors}) {
+      std::vector<std::uint32_t> sectors = *table;
+      Claim(sectors, sectors.size());
+    }
+    Claim(mini_sectors_, CeilDiv(mini_size_, ss_));
+    for (const std::uint32_t i : p_.all_streams) {
       const DirEntry& e = p_.entries[i];
-      if (i == index || e.type != kTypeStream || e.size == 0) continue;
-      // Other streams are walked leniently: a broken one elsewhere is not ours to judge here.
+      if (i == index || e.size == 0) continue;
+      std::vector<std::uint32_t> chain;
+      const bool mini = e.size < kMiniCutoff;
       try {
-        if (e.size >= kMiniCutoff) {
-          mark(reader_.Walk(e.start, 0, ChainReader::Tail::Lenient, "stream"));
-        } else {
-          for (const std::uint32_t m : reader_.WalkMini(e.start, 0, true, "stream"))
-            if (m < mini_owner_.size()) mini_owner_[m] = 1;
-        }
+        chain = mini ? reader_.WalkMini(e.start, CeilDiv(e.size, kMiniSectorSize), false, "stream")
+                     : reader_.Walk(e.start, CeilDiv(e.size, ss_), ChainReader::Tail::Stop, "stream");
       } catch (const XlsError&) {
+        continue;  // a stream that cannot be read now has nothing to keep
       }
+      if (mini)
+        ClaimMini(chain, chain.size());
+      else
+        Claim(chain, chain.size());
     }
   }
 
-  // The stream's chain, cut before the first sector something else also claims. Its needed part
-  // must be its own alone.
-  static std::vector<std::uint32_t> KeepOwn(std::vector<std::uint32_t> chain, std::uint64_t needed,
-                                            std::vector<std::uint8_t>& owners) {
+  // Claims the sectors of a chain; the first `needed` must be free of claims, a clash further on
+  // cuts the chain there (an unused tail is not worth refusing for).
+  void Claim(std::vector<std::uint32_t>& chain, std::uint64_t needed) {
     for (std::size_t i = 0; i < chain.size(); ++i) {
-      if (chain[i] < owners.size() && owners[chain[i]]) {
-        if (i < needed) Fail(XlsErrorCode::Corrupt, "the stream shares sectors with another part of the file");
+      if (owner_[chain[i]]) {
+        if (i < needed) Fail(XlsErrorCode::Corrupt, "two parts of the file share a sector");
         chain.resize(i);
         break;
       }
+      owner_[chain[i]] = 1;
     }
-    for (const std::uint32_t s : chain)
-      if (s < owners.size()) owners[s] = 1;
-    return chain;
+  }
+
+  // The mini-sector counterpart of ClaimAll, for the replaced stream's own chain.
+  void ClaimMini(std::vector<std::uint32_t>& chain, std::uint64_t needed) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      if (mini_owner_[chain[i]]) {
+        if (i < needed) Fail(XlsErrorCode::Corrupt, "two streams share a mini sector");
+        chain.resize(i);
+        break;
+      }
+      mini_owner_[chain[i]] = 1;
+    }
   }
 
   void Free(std::uint32_t s) {
@@ -798,28 +837,31 @@ std::vector<std::uint8_t> CompoundFile::WithStreamReplaced(const std::string& na
     Fail(XlsErrorCode::NoWorkbookStream, "the file holds no stream named " + name);
   std::vector<std::uint8_t> result = Editor(bytes_, *parsed_).Replace(index, content);
 
-  // Read the result back before anyone writes it: the new stream exactly, every other stream as before.
+  // Read the result back before anyone writes it: the new stream exactly, every other stream
+  // (nested ones too) as before.
   try {
     const CompoundFile check = Parse(result);
-    if (check.StreamNames() != StreamNames()) throw XlsError(XlsErrorCode::Corrupt, "stream list changed");
-    for (const std::uint32_t id : parsed_->root_streams) {
-      const std::string other = Utf16ToUtf8(parsed_->entries[id].name);
-      const std::vector<std::uint8_t> got = check.ReadStream(other);
+    if (check.parsed_->all_streams != parsed_->all_streams)
+      throw XlsError(XlsErrorCode::Corrupt, "the directory changed");
+    const ChainReader now(check.bytes_, *check.parsed_);
+    const ChainReader before(bytes_, *parsed_);
+    for (const std::uint32_t id : parsed_->all_streams) {
+      const std::vector<std::uint8_t> got = now.ReadEntry(check.parsed_->entries[id], "stream");
       if (id == index) {
         if (!std::equal(got.begin(), got.end(), content.begin(), content.end()))
-          throw XlsError(XlsErrorCode::Corrupt, "replaced stream reads back differently");
-      } else {
-        std::vector<std::uint8_t> before;
-        try {
-          before = ReadStream(other);
-        } catch (const XlsError&) {
-          continue;  // unreadable before: nothing to keep
-        }
-        if (got != before) throw XlsError(XlsErrorCode::Corrupt, "another stream changed");
+          throw XlsError(XlsErrorCode::Corrupt, "the new stream reads back differently");
+        continue;
       }
+      std::vector<std::uint8_t> old;
+      try {
+        old = before.ReadEntry(parsed_->entries[id], "stream");
+      } catch (const XlsError&) {
+        continue;  // unreadable before: nothing to keep
+      }
+      if (got != old) throw XlsError(XlsErrorCode::Corrupt, "another stream changed");
     }
   } catch (const XlsError& e) {
-    Fail(XlsErrorCode::Unsupported, std::string("cannot change this file safely: ") + e.what());
+    Fail(XlsErrorCode::Unsupported, std::string("the changed file does not read back as intended: ") + e.what());
   }
   return result;
 }

@@ -75,8 +75,8 @@ std::pair<int, std::string> RunOle(const std::string& args) {
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // What olefile sees: hex name -> "size crc".
-std::map<std::string, std::string> OleStreams(const fs::path& file) {
-  const auto [status, out] = RunOle("list " + Quote(file));
+std::map<std::string, std::string> OleStreams(const fs::path& file, bool nested = false) {
+  const auto [status, out] = RunOle("list " + Quote(file) + (nested ? " all" : ""));
   EXPECT_EQ(status, 0) << out;
   std::map<std::string, std::string> streams;
   std::istringstream lines(out);
@@ -297,6 +297,62 @@ TEST(CompoundFileReplace, UnknownStreamAndSharedSectorsAreRefused) {
   const CompoundFile shared = CompoundFile::Parse(file);
   EXPECT_EQ(shared.ReadStream("Other"), shared.ReadStream("Workbook"));
   EXPECT_EQ(ErrorOf([&] { shared.WithStreamReplaced("Workbook", Bytes(6000)); }), XlsErrorCode::Corrupt);
+}
+
+// A built file turned into one with a storage: "Stor" (the tree's top, between "A" and "Workbook")
+// becomes a storage whose only child is "A".
+Bytes WithNestedStream(const Bytes& nested_data) {
+  Bytes f = CompoundFile::Build({{"A", nested_data}, {"Stor", {}}, {"Workbook", Pattern(9000, 2)}});
+  const std::size_t dir = 512 + 512 * static_cast<std::size_t>(Get32(f, 48));
+  std::size_t a = 0, stor = 0;
+  for (std::size_t e = dir + 128; e < dir + 512; e += 128) {
+    if (f[e] == 'A') a = e;
+    if (f[e] == 'S') stor = e;
+  }
+  EXPECT_TRUE(a && stor);
+  EXPECT_EQ(Get32(f, stor + 68), (a - dir) / 128);  // A hangs left of Stor
+  f[stor + 66] = 1;                                  // storage
+  Put32(f, stor + 68, 0xFFFFFFFF);
+  Put32(f, stor + 76, static_cast<std::uint32_t>((a - dir) / 128));
+  Put32(f, stor + 116, 0);
+  return f;
+}
+
+TEST(CompoundFileReplace, NestedStreamsKeepTheirBytes) {
+  TempDir dir;
+  for (const std::size_t nested_size : {5000, 700}) {  // in normal sectors and in the mini stream
+    SCOPED_TRACE(nested_size);
+    const Bytes nested = Pattern(nested_size, 9);
+    const fs::path path = dir / "nested.xls";
+    WriteFile(path, WithNestedStream(nested));
+    const CompoundFile cf = CompoundFile::Parse(ReadFile(path));
+    EXPECT_EQ(cf.StreamNames(), std::vector<std::string>{"Workbook"});
+    for (const std::size_t size : {20000, 3000, 100}) {
+      const Bytes content = Pattern(size, 3);
+      WriteFile(dir / "out.xls", cf.WithStreamReplaced("Workbook", content));
+      auto ole = OleStreams(dir / "out.xls", true);
+      EXPECT_EQ(ole[Hex("Stor/A")], std::to_string(nested_size) + " " + std::to_string(Crc32(nested)));
+      EXPECT_EQ(ole[Hex("Workbook")], std::to_string(size) + " " + std::to_string(Crc32(content)));
+      const auto [status, report] = RunOle("preserved " + Quote(path) + " " + Quote(dir / "out.xls") + " Workbook");
+      EXPECT_EQ(status, 0) << report;
+    }
+  }
+  // The nested stream overlapping the Workbook: refused. A broken tree under the storage: refused.
+  Bytes shared = WithNestedStream(Pattern(5000, 9));
+  const std::size_t d = 512 + 512 * static_cast<std::size_t>(Get32(shared, 48));
+  std::size_t a = 0, w = 0;
+  for (std::size_t e = d + 128; e < d + 512; e += 128) {
+    if (shared[e] == 'A') a = e;
+    if (shared[e] == 'W') w = e;
+  }
+  Bytes looped = shared;
+  Put32(shared, a + 116, Get32(shared, w + 116));
+  EXPECT_EQ(ErrorOf([&] { CompoundFile::Parse(shared).WithStreamReplaced("Workbook", Bytes(100)); }),
+            XlsErrorCode::Corrupt);
+  Put32(looped, a + 68, static_cast<std::uint32_t>((a - d) / 128));
+  const CompoundFile damaged = CompoundFile::Parse(looped);  // the root level still reads
+  EXPECT_EQ(damaged.ReadStream("Workbook"), Pattern(9000, 2));
+  EXPECT_EQ(ErrorOf([&] { damaged.WithStreamReplaced("Workbook", Bytes(100)); }), XlsErrorCode::Unsupported);
 }
 
 // ---------------------------------------------------------------------------------------------

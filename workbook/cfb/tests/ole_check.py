@@ -1,7 +1,8 @@
 """Independent view of a compound file, through olefile, for the container tests.
 
-  ole_check.py list FILE
-      one line per root-level stream: hex(UTF-8 name) size crc32
+  ole_check.py list FILE [all]
+      one line per root-level stream (with "all", every stream, path parts joined by "/"):
+      hex(UTF-8 name) size crc32
   ole_check.py preserved ORIGINAL NEW STREAM
       checks that NEW keeps, at the same file positions, the bytes of every other stream of
       ORIGINAL, every other directory entry and the header fields that describe nothing else;
@@ -24,13 +25,13 @@ def chain(table, start):
     return out
 
 
-def list_streams(path):
+def list_streams(path, nested):
     ole = olefile.OleFileIO(path)
     for entry in ole.listdir(streams=True, storages=False):
-        if len(entry) != 1:
+        if len(entry) != 1 and not nested:
             continue
         data = ole.openstream(entry).read()
-        print(entry[0].encode("utf-8").hex(), len(data), zlib.crc32(data) & 0xFFFFFFFF)
+        print("/".join(entry).encode("utf-8").hex(), len(data), zlib.crc32(data) & 0xFFFFFFFF)
 
 
 def preserved(original_path, new_path, target):
@@ -88,7 +89,7 @@ def preserved(original_path, new_path, target):
 
 if __name__ == "__main__":
     if sys.argv[1] == "list":
-        list_streams(sys.argv[2])
+        list_streams(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == "all")
     elif sys.argv[1] == "preserved":
         sys.exit(preserved(sys.argv[2], sys.argv[3], sys.argv[4]))
     else:
