@@ -1,0 +1,244 @@
+#pragma once
+// Hand-built BIFF8 Workbook streams for the tests: records, cells and a whole stream of globals and
+// worksheets with BOUNDSHEET positions filled in.
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace velumin::xls::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void Add16(Bytes& b, std::uint16_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void Add32(Bytes& b, std::uint32_t v) {
+  Add16(b, static_cast<std::uint16_t>(v));
+  Add16(b, static_cast<std::uint16_t>(v >> 16));
+}
+inline void AddF64(Bytes& b, double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  Add32(b, static_cast<std::uint32_t>(bits));
+  Add32(b, static_cast<std::uint32_t>(bits >> 32));
+}
+inline void AddBytes(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+inline void AddLatin1(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+inline void AddUtf16(Bytes& b, std::initializer_list<std::uint16_t> units) {
+  for (const std::uint16_t u : units) Add16(b, u);
+}
+
+inline Bytes Rec(std::uint16_t id, const Bytes& data) {
+  Bytes r;
+  Add16(r, id);
+  Add16(r, static_cast<std::uint16_t>(data.size()));
+  AddBytes(r, data);
+  return r;
+}
+
+inline Bytes Bof(std::uint16_t type, std::uint16_t version = 0x0600) {
+  Bytes d;
+  Add16(d, version);
+  Add16(d, type);
+  Add16(d, 0x0DBB);
+  Add16(d, 0x07CC);
+  Add32(d, 0);
+  Add32(d, 0x0206);
+  return Rec(0x0809, d);
+}
+inline Bytes Eof() { return Rec(0x000A, {}); }
+
+inline Bytes CellHead(std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
+  Bytes d;
+  Add16(d, row);
+  Add16(d, col);
+  Add16(d, xf);
+  return d;
+}
+inline Bytes Number(std::uint16_t row, std::uint16_t col, double v, std::uint16_t xf = 15) {
+  Bytes d = CellHead(row, col, xf);
+  AddF64(d, v);
+  return Rec(0x0203, d);
+}
+inline Bytes Rk(std::uint16_t row, std::uint16_t col, std::uint32_t rk, std::uint16_t xf = 15) {
+  Bytes d = CellHead(row, col, xf);
+  Add32(d, rk);
+  return Rec(0x027E, d);
+}
+// An RK holding a whole number.
+inline std::uint32_t RkInt(std::int32_t v) { return (static_cast<std::uint32_t>(v) << 2) | 0x02; }
+inline Bytes MulRk(std::uint16_t row, std::uint16_t first, std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> cells) {
+  Bytes d;
+  Add16(d, row);
+  Add16(d, first);
+  for (const auto& [xf, rk] : cells) {
+    Add16(d, xf);
+    Add32(d, rk);
+  }
+  Add16(d, static_cast<std::uint16_t>(first + cells.size() - 1));
+  return Rec(0x00BD, d);
+}
+inline Bytes Blank(std::uint16_t row, std::uint16_t col, std::uint16_t xf) { return Rec(0x0201, CellHead(row, col, xf)); }
+inline Bytes MulBlank(std::uint16_t row, std::uint16_t first, std::initializer_list<std::uint16_t> xfs) {
+  Bytes d;
+  Add16(d, row);
+  Add16(d, first);
+  for (const std::uint16_t xf : xfs) Add16(d, xf);
+  Add16(d, static_cast<std::uint16_t>(first + xfs.size() - 1));
+  return Rec(0x00BE, d);
+}
+inline Bytes Label(std::uint16_t row, std::uint16_t col, const std::string& latin1, std::uint16_t xf = 15) {
+  Bytes d = CellHead(row, col, xf);
+  Add16(d, static_cast<std::uint16_t>(latin1.size()));
+  d.push_back(0);
+  AddLatin1(d, latin1);
+  return Rec(0x0204, d);
+}
+inline Bytes LabelWide(std::uint16_t row, std::uint16_t col, std::initializer_list<std::uint16_t> units,
+                       std::uint16_t xf = 15) {
+  Bytes d = CellHead(row, col, xf);
+  Add16(d, static_cast<std::uint16_t>(units.size()));
+  d.push_back(1);
+  AddUtf16(d, units);
+  return Rec(0x0204, d);
+}
+inline Bytes LabelSst(std::uint16_t row, std::uint16_t col, std::uint32_t index, std::uint16_t xf = 15) {
+  Bytes d = CellHead(row, col, xf);
+  Add32(d, index);
+  return Rec(0x00FD, d);
+}
+inline Bytes BoolErr(std::uint16_t row, std::uint16_t col, std::uint8_t value, bool error) {
+  Bytes d = CellHead(row, col, 15);
+  d.push_back(value);
+  d.push_back(error ? 1 : 0);
+  return Rec(0x0205, d);
+}
+// A FORMULA whose cached result is the 8 given bytes; the formula itself is a constant.
+inline Bytes Formula(std::uint16_t row, std::uint16_t col, const Bytes& result, std::uint16_t xf = 15) {
+  Bytes d = CellHead(row, col, xf);
+  AddBytes(d, result);
+  Add16(d, 0);  // flags
+  Add32(d, 0);  // chn
+  Add16(d, 3);  // cce
+  d.push_back(0x1E);  // PtgInt
+  Add16(d, 1);
+  return Rec(0x0006, d);
+}
+inline Bytes NumberResult(double v) {
+  Bytes b;
+  AddF64(b, v);
+  return b;
+}
+// Non-number results: 0 string (a STRING follows), 1 boolean, 2 error, 3 empty string.
+inline Bytes SpecialResult(std::uint8_t type, std::uint8_t value = 0) {
+  return {type, 0, value, 0, 0, 0, 0xFF, 0xFF};
+}
+inline Bytes StringRec(const std::string& latin1) {
+  Bytes d;
+  Add16(d, static_cast<std::uint16_t>(latin1.size()));
+  d.push_back(0);
+  AddLatin1(d, latin1);
+  return Rec(0x0207, d);
+}
+inline Bytes Xf(std::uint16_t format, bool style = false) {
+  Bytes d;
+  Add16(d, 0);
+  Add16(d, format);
+  Add16(d, style ? 0xFFF5 : 0x0001);
+  d.resize(20, 0);
+  return Rec(0x00E0, d);
+}
+inline Bytes Format(std::uint16_t index, const std::string& latin1) {
+  Bytes d;
+  Add16(d, index);
+  Add16(d, static_cast<std::uint16_t>(latin1.size()));
+  d.push_back(0);
+  AddLatin1(d, latin1);
+  return Rec(0x041E, d);
+}
+inline Bytes DateMode(bool is1904) {
+  Bytes d;
+  Add16(d, is1904 ? 1 : 0);
+  return Rec(0x0022, d);
+}
+inline Bytes Row(std::uint16_t row, std::uint16_t col_mic, std::uint16_t col_mac, std::uint32_t flags = 0x000F0100) {
+  Bytes d;
+  Add16(d, row);
+  Add16(d, col_mic);
+  Add16(d, col_mac);
+  Add16(d, 255);
+  Add16(d, 0);
+  Add16(d, 0);
+  Add32(d, flags);
+  return Rec(0x0208, d);
+}
+inline Bytes Dimensions(std::uint32_t rw_mic, std::uint32_t rw_mac, std::uint16_t col_mic, std::uint16_t col_mac) {
+  Bytes d;
+  Add32(d, rw_mic);
+  Add32(d, rw_mac);
+  Add16(d, col_mic);
+  Add16(d, col_mac);
+  Add16(d, 0);
+  return Rec(0x0200, d);
+}
+inline Bytes ColInfo(std::uint16_t first, std::uint16_t last, std::uint16_t xf) {
+  Bytes d;
+  Add16(d, first);
+  Add16(d, last);
+  Add16(d, 2340);
+  Add16(d, xf);
+  Add16(d, 0);
+  Add16(d, 0);
+  return Rec(0x007D, d);
+}
+inline Bytes DefColWidth() {
+  Bytes d;
+  Add16(d, 8);
+  return Rec(0x0055, d);
+}
+
+struct SheetSpec {
+  std::string name;            // Latin-1
+  std::vector<Bytes> records;  // between the sheet's BOF and EOF
+  std::uint8_t type = 0;       // BOUNDSHEET dt: 0 worksheet, 2 chart
+};
+
+// Sixteen style XFs and cell XF 15 as Excel writes them, so default formats resolve.
+inline std::vector<Bytes> DefaultXfs() {
+  std::vector<Bytes> xfs;
+  for (int i = 0; i < 15; ++i) xfs.push_back(Xf(0, true));
+  xfs.push_back(Xf(0));
+  return xfs;
+}
+
+// Globals (BOF, the given records, one BOUNDSHEET per sheet, EOF), then each sheet's substream.
+inline Bytes BuildStream(const std::vector<Bytes>& globals, const std::vector<SheetSpec>& sheets) {
+  Bytes s = Bof(0x0005);
+  for (const Bytes& r : globals) AddBytes(s, r);
+  std::vector<std::size_t> fixups;
+  for (const SheetSpec& sheet : sheets) {
+    Bytes d;
+    Add32(d, 0);
+    d.push_back(0);
+    d.push_back(sheet.type);
+    d.push_back(static_cast<std::uint8_t>(sheet.name.size()));
+    d.push_back(0);
+    AddLatin1(d, sheet.name);
+    fixups.push_back(s.size() + 4);
+    AddBytes(s, Rec(0x0085, d));
+  }
+  AddBytes(s, Eof());
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const std::uint32_t pos = static_cast<std::uint32_t>(s.size());
+    for (int k = 0; k < 4; ++k) s[fixups[i] + k] = static_cast<std::uint8_t>(pos >> (8 * k));
+    AddBytes(s, Bof(sheets[i].type == 2 ? 0x0020 : 0x0010));
+    for (const Bytes& r : sheets[i].records) AddBytes(s, r);
+    AddBytes(s, Eof());
+  }
+  return s;
+}
+
+}  // namespace velumin::xls::testing
