@@ -1,0 +1,69 @@
+#pragma once
+// The six operations over a sheet loaded into a SheetEngine: record-set handles, the update path
+// with its re-read of a workbook changed elsewhere, and the plain-Chinese error texts. Where the
+// sheet comes from and where changed cells go is the WorkbookBacking's business.
+#include <map>
+#include <memory>
+#include <span>
+
+#include "core/data_source.h"
+#include "workbook/biff/biff_patch.h"
+#include "workbook/source/record_set.h"
+#include "workbook/source/sheet_engine.h"
+
+namespace velumin {
+
+class WorkbookBacking {
+ public:
+  virtual ~WorkbookBacking() = default;
+  // Before an update: the sheet as it now is when the workbook changed since it was read, or null
+  // when it did not. Throws xls::XlsError when the changed workbook cannot be read; nothing changes then.
+  virtual std::unique_ptr<SheetEngine> Refresh() = 0;
+  // Saves the changed cells. Throws xls::XlsError and leaves the workbook as it was when it cannot.
+  virtual void Write(std::span<const xls::CellEdit> edits) = 0;
+};
+
+class SheetDataSource : public DataSource {
+ public:
+  RecordSetHandle Query(const Text& statement) override;
+  FieldValue ReadField(RecordSetHandle handle, int field) override;
+  FieldValue ReadField(RecordSetHandle handle, const Text& name) override;
+  void MoveNext(RecordSetHandle handle) override;
+  void CloseRecordSet(RecordSetHandle handle) override;
+  bool Execute(const Text& statement) override;
+  std::vector<Text> ColumnNames(RecordSetHandle handle) const override;
+  Text LastError() const override { return last_error_; }
+  OpenFailure LastOpenFailure() const override { return open_failure_; }
+
+  // The loaded sheet's columns and rows; null without a connection.
+  const SheetLayout* Layout() const { return engine_ ? &engine_->layout() : nullptr; }
+  // Rows the latest successful Execute matched.
+  int LastRowsMatched() const { return rows_matched_; }
+
+ protected:
+  // Serves `engine`; updates go through `backing` unless `read_only`.
+  void Attach(std::unique_ptr<SheetEngine> engine, std::unique_ptr<WorkbookBacking> backing, bool read_only);
+  // Drops the connection and every record set.
+  void Detach();
+  void SetOpenResult(OpenFailure failure, Text error) {
+    open_failure_ = failure;
+    last_error_ = std::move(error);
+  }
+
+ private:
+  bool Fail(Text error) {
+    last_error_ = std::move(error);
+    return false;
+  }
+
+  std::unique_ptr<SheetEngine> engine_;
+  std::unique_ptr<WorkbookBacking> backing_;
+  bool read_only_ = true;
+  std::map<RecordSetHandle, RecordSet> record_sets_;
+  RecordSetHandle next_handle_ = 1;
+  Text last_error_;
+  OpenFailure open_failure_ = OpenFailure::None;
+  int rows_matched_ = 0;
+};
+
+}  // namespace velumin

@@ -1,0 +1,726 @@
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "workbook/source/sheet_engine.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "core/conversions.h"
+#include "core/encoding.h"
+
+namespace velumin {
+namespace {
+
+constexpr char kTable[] = "sheet1$";
+constexpr size_t kCacheLimit = 64;
+constexpr long kProgressLimit = 1'000'000;  // x 1000 VM steps: several seconds, far beyond any sane statement
+constexpr size_t kRowLimit = 1'000'000;      // a sheet holds 65536 rows; more means a runaway join
+
+std::string Quote(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// UTF-8 from SQLite to GB18030; ASCII needs no converter.
+Text ToText(const unsigned char* data, int size) {
+  std::string_view s(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return Text(s);
+  }
+  return Utf8ToText(s);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+}
+
+// Skips blanks, comments and empty statements; true when nothing else is left.
+bool OnlyTrailingFiller(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ';') {
+      ++i;
+    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      size_t nl = s.find('\n', i);
+      i = nl == std::string_view::npos ? s.size() : nl + 1;
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      size_t end = s.find("*/", i + 2);
+      i = end == std::string_view::npos ? s.size() : end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- The hot statement "select * from [sheet1$] where COLUMN = INTEGER" -------------------------
+
+struct Token {
+  enum Kind { Word, Ident, Star, Eq, Minus, Number, Semi, End, Other } kind = Other;
+  std::string_view text;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view s) : s_(s) {}
+  Token Next() {
+    while (pos_ < s_.size() && std::strchr(" \t\r\n\f\v", s_[pos_]) != nullptr) ++pos_;
+    if (pos_ >= s_.size()) return {Token::End, {}};
+    const char c = s_[pos_];
+    auto ident_char = [](char ch) {
+      unsigned char u = static_cast<unsigned char>(ch);
+      return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+             u == '$';
+    };
+    if (c == '[' || c == '"' || c == '`') {
+      const char close = c == '[' ? ']' : c;
+      size_t end = s_.find(close, pos_ + 1);
+      if (end == std::string_view::npos) return {};
+      // A doubled quote inside a quoted name is rare here: leave it to SQLite.
+      if (close != ']' && end + 1 < s_.size() && s_[end + 1] == close) return {};
+      Token t{Token::Ident, s_.substr(pos_ + 1, end - pos_ - 1)};
+      pos_ = end + 1;
+      return t;
+    }
+    if (c >= '0' && c <= '9') {
+      size_t start = pos_;
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      if (pos_ < s_.size() && (ident_char(s_[pos_]) || s_[pos_] == '.')) return {};
+      return {Token::Number, s_.substr(start, pos_ - start)};
+    }
+    if (ident_char(c)) {
+      size_t start = pos_;
+      while (pos_ < s_.size() && ident_char(s_[pos_])) ++pos_;
+      return {Token::Word, s_.substr(start, pos_ - start)};
+    }
+    ++pos_;
+    switch (c) {
+      case '*': return {Token::Star, {}};
+      case '=':
+        if (pos_ < s_.size() && s_[pos_] == '=') ++pos_;
+        return {Token::Eq, {}};
+      case '-':
+        if (pos_ < s_.size() && s_[pos_] == '-') return {};  // a comment
+        return {Token::Minus, {}};
+      case ';': return {Token::Semi, {}};
+      default: return {};
+    }
+  }
+
+ private:
+  std::string_view s_;
+  size_t pos_ = 0;
+};
+
+struct KeyLookup {
+  std::string_view column;
+  double value = 0;
+};
+
+std::optional<KeyLookup> MatchKeyLookup(std::string_view sql) {
+  Lexer lex(sql);
+  auto word = [&](const char* w) {
+    Token t = lex.Next();
+    return t.kind == Token::Word && SameName(t.text, w);
+  };
+  auto name = [&]() -> std::optional<std::string_view> {
+    Token t = lex.Next();
+    if (t.kind == Token::Ident) return t.text;
+    // A bare keyword is no column name.
+    if (t.kind == Token::Word && !sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size()))) return t.text;
+    return std::nullopt;
+  };
+  if (!word("select") || lex.Next().kind != Token::Star || !word("from")) return std::nullopt;
+  auto table = name();
+  if (!table || !SameName(*table, kTable) || !word("where")) return std::nullopt;
+  auto column = name();
+  if (!column || lex.Next().kind != Token::Eq) return std::nullopt;
+  Token t = lex.Next();
+  bool negative = false;
+  if (t.kind == Token::Minus) {
+    negative = true;
+    t = lex.Next();
+  }
+  if (t.kind != Token::Number || t.text.size() > 15) return std::nullopt;  // 15 digits stay exact in a double
+  double value = 0;
+  for (char c : t.text) value = value * 10 + (c - '0');
+  Token rest = lex.Next();
+  if (rest.kind == Token::Semi) rest = lex.Next();
+  if (rest.kind != Token::End) return std::nullopt;
+  return KeyLookup{*column, negative ? -value : value};
+}
+
+// --- Values of an update -------------------------------------------------------------------------
+
+struct Normal {
+  enum Kind { Null, Number, Text, Bad } kind = Null;
+  double number = 0;
+  std::string text;  // UTF-8
+  bool operator==(const Normal&) const = default;
+};
+
+// What a stored value means for a column of this type.
+Normal Normalise(sqlite3_value* v, bool numeric) {
+  Normal n;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return n;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      if (numeric) {
+        n.kind = Normal::Number;
+        n.number = sqlite3_value_double(v);
+      } else {
+        n.kind = Normal::Text;
+        n.text = NumberToText(sqlite3_value_double(v));
+      }
+      return n;
+    case SQLITE_TEXT: {
+      std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+      if (s.empty()) return n;
+      if (!numeric) {
+        n.kind = Normal::Text;
+        n.text = std::move(s);
+      } else if (auto number = ReadWholeNumber(s)) {
+        n.kind = Normal::Number;
+        n.number = *number;
+      } else {
+        n.kind = Normal::Bad;
+        n.text = std::move(s);
+      }
+      return n;
+    }
+    default: n.kind = Normal::Bad; return n;
+  }
+}
+
+// True when the stored value is not already the canonical one for its column.
+bool NeedsRewrite(sqlite3_value* v, const Normal& n) {
+  const int type = sqlite3_value_type(v);
+  switch (n.kind) {
+    case Normal::Null: return type != SQLITE_NULL;
+    case Normal::Number: return type != SQLITE_FLOAT && type != SQLITE_INTEGER;
+    case Normal::Text: return type != SQLITE_TEXT;
+    case Normal::Bad: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- Engine --------------------------------------------------------------------------------------
+
+struct SheetEngine::Change {
+  std::int64_t rowid = 0;
+  int column = 0;
+  std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)> old_value{nullptr, sqlite3_value_free};
+  std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)> new_value{nullptr, sqlite3_value_free};
+};
+
+// Our own statements pass the authorizer.
+class SheetEngine::InternalScope {
+ public:
+  explicit InternalScope(SheetEngine& e) : e_(e), saved_(e.internal_) { e_.internal_ = true; }
+  ~InternalScope() { e_.internal_ = saved_; }
+
+ private:
+  SheetEngine& e_;
+  bool saved_;
+};
+
+SheetEngine::SheetEngine(const xls::Sheet& sheet) {
+  try {
+    Load(sheet);
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+SheetEngine::~SheetEngine() { Release(); }
+
+void SheetEngine::Release() {
+  for (auto& [text, p] : cache_) sqlite3_finalize(p.stmt);
+  cache_.clear();
+  sqlite3_finalize(row_by_rowid_);
+  row_by_rowid_ = nullptr;
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+void SheetEngine::ExecInternal(const std::string& sql) {
+  InternalScope scope(*this);
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string what = message != nullptr ? message : "sqlite error";
+    sqlite3_free(message);
+    throw std::runtime_error(what);
+  }
+}
+
+sqlite3_stmt* SheetEngine::PrepareInternal(const std::string& sql) {
+  InternalScope scope(*this);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK) {
+    throw std::runtime_error(sqlite3_errmsg(db_));
+  }
+  return stmt;
+}
+
+void SheetEngine::Load(const xls::Sheet& sheet) {
+  if (!sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK")) {
+    throw std::runtime_error("SQLite is built without the pre-update hook");
+  }
+  layout_ = LayoutSheet(sheet);
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    throw std::runtime_error("cannot open an in-memory database");
+  }
+  // Nothing outside the sheet: no extensions, no attached files, no schema tricks.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
+  sqlite3_set_authorizer(db_, &SheetEngine::Authorize, this);
+  sqlite3_preupdate_hook(db_, &SheetEngine::PreUpdate, this);
+  sqlite3_progress_handler(db_, 1000, &SheetEngine::Progress, this);
+
+  // The load is one transaction with one statement; nothing to roll back, so no journal.
+  ExecInternal("PRAGMA journal_mode=OFF");
+  ExecInternal("BEGIN");
+  std::string create = std::string("CREATE TABLE ") + Quote(kTable) + "(";
+  std::string insert = std::string("INSERT INTO ") + Quote(kTable) + "(rowid";
+  std::string params = "?";
+  if (layout_.columns.empty()) {
+    create += "\"F1\" TEXT";  // an empty sheet still answers count(*) with 0
+  }
+  for (size_t c = 0; c < layout_.columns.size(); ++c) {
+    const SheetColumn& col = layout_.columns[c];
+    create += (c ? ", " : "") + Quote(col.name) + (col.numeric ? " REAL" : " TEXT");
+    insert += ", " + Quote(col.name);
+    params += ",?";
+  }
+  ExecInternal(create + ")");
+  if (!layout_.columns.empty()) {
+    sqlite3_stmt* ins = PrepareInternal(insert + ") VALUES(" + params + ")");
+    std::string failure;
+    {
+      InternalScope scope(*this);
+      ForEachDataRow(sheet, layout_, [&](int row, std::span<const TableValue> values) {
+        if (!failure.empty()) return;
+        sqlite3_bind_int64(ins, 1, row + 1);
+        for (size_t c = 0; c < values.size(); ++c) {
+          const int p = static_cast<int>(c + 2);
+          const TableValue& v = values[c];
+          if (v.kind == TableValue::Kind::Number) {
+            sqlite3_bind_double(ins, p, v.number);
+          } else if (v.kind == TableValue::Kind::Text) {
+            std::string_view t = v.text();
+            sqlite3_bind_text(ins, p, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+          } else {
+            sqlite3_bind_null(ins, p);
+          }
+        }
+        if (sqlite3_step(ins) != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+        sqlite3_reset(ins);
+      });
+    }
+    sqlite3_finalize(ins);
+    if (!failure.empty()) throw std::runtime_error(failure);
+  }
+  ExecInternal("COMMIT");
+  ExecInternal("PRAGMA journal_mode=MEMORY");  // updates run in a savepoint from now on
+
+  row_by_rowid_ = PrepareInternal(std::string("SELECT * FROM ") + Quote(kTable) + " WHERE rowid = ?");
+  all_columns_ = DescribeColumns(row_by_rowid_);
+  key_index_.resize(layout_.columns.size());
+}
+
+int SheetEngine::Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+  auto* e = static_cast<SheetEngine*>(self);
+  if (e->internal_) return SQLITE_OK;
+  auto deny = [&] {
+    e->denied_ = true;
+    return SQLITE_DENY;
+  };
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_READ: return a != nullptr && sqlite3_stricmp(a, kTable) == 0 ? SQLITE_OK : deny();
+    case SQLITE_UPDATE: {
+      if (a == nullptr || sqlite3_stricmp(a, kTable) != 0 || b == nullptr) return deny();
+      // The rowid is the sheet row: never movable.
+      const bool is_column = std::any_of(e->layout_.columns.begin(), e->layout_.columns.end(),
+                                         [&](const SheetColumn& c) { return sqlite3_stricmp(c.name.c_str(), b) == 0; });
+      if (!is_column) return deny();
+      e->saw_update_ = true;
+      return SQLITE_OK;
+    }
+    case SQLITE_FUNCTION: {
+      // Functions that reach files, load code or hand out pointers.
+      static const char* const kDenied[] = {"load_extension", "readfile",        "writefile",        "edit",
+                                            "fts3_tokenizer", "zipfile",         "sqlar_compress", "sqlar_uncompress",
+                                            "fts5",           "fts5_source_id", "sqlite_dbpage"};
+      for (const char* f : kDenied) {
+        if (b != nullptr && sqlite3_stricmp(b, f) == 0) return deny();
+      }
+      return SQLITE_OK;
+    }
+    default: return deny();
+  }
+}
+
+void SheetEngine::PreUpdate(void* self, sqlite3* db, int op, const char*, const char* table, long long old_rowid,
+                            long long) {
+  auto* e = static_cast<SheetEngine*>(self);
+  if (!e->collecting_ || op != SQLITE_UPDATE || sqlite3_stricmp(table, kTable) != 0) return;
+  const int n = sqlite3_preupdate_count(db);
+  for (int i = 0; i < n; ++i) {
+    sqlite3_value* before = nullptr;
+    sqlite3_value* after = nullptr;
+    if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK || sqlite3_preupdate_new(db, i, &after) != SQLITE_OK) {
+      continue;
+    }
+    const int tb = sqlite3_value_type(before), ta = sqlite3_value_type(after);
+    bool same = false;
+    if (tb == SQLITE_NULL || ta == SQLITE_NULL) {
+      same = tb == ta;
+    } else if ((tb == SQLITE_INTEGER || tb == SQLITE_FLOAT) && (ta == SQLITE_INTEGER || ta == SQLITE_FLOAT)) {
+      same = sqlite3_value_double(before) == sqlite3_value_double(after);
+    } else if (tb == ta) {
+      const int nb = sqlite3_value_bytes(before), na = sqlite3_value_bytes(after);
+      same = nb == na && (nb == 0 || std::memcmp(sqlite3_value_blob(before), sqlite3_value_blob(after),
+                                                 static_cast<size_t>(nb)) == 0);
+    }
+    if (same) continue;
+    Change change;
+    change.rowid = old_rowid;
+    change.column = i;
+    change.old_value.reset(sqlite3_value_dup(before));
+    change.new_value.reset(sqlite3_value_dup(after));
+    e->changes_.push_back(std::move(change));
+  }
+}
+
+int SheetEngine::Progress(void* self) {
+  auto* e = static_cast<SheetEngine*>(self);
+  return ++e->progress_calls_ > kProgressLimit ? 1 : 0;
+}
+
+std::shared_ptr<const ResultColumns> SheetEngine::DescribeColumns(sqlite3_stmt* stmt) const {
+  auto columns = std::make_shared<ResultColumns>();
+  const int n = sqlite3_column_count(stmt);
+  for (int c = 0; c < n; ++c) {
+    const char* name = sqlite3_column_name(stmt, c);
+    columns->names.push_back(name ? ToText(reinterpret_cast<const unsigned char*>(name), static_cast<int>(std::strlen(name)))
+                                  : Text());
+    const char* decl = sqlite3_column_decltype(stmt, c);
+    if (decl != nullptr && sqlite3_stricmp(decl, "REAL") == 0) {
+      columns->empty.emplace_back(0.0);
+    } else {
+      columns->empty.emplace_back(Text());
+    }
+  }
+  return columns;
+}
+
+Text SheetEngine::TranslateError(const std::string& message) const {
+  auto after = [&](const std::string& prefix) -> std::optional<Text> {
+    if (message.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    std::string rest = message.substr(prefix.size());
+    return Utf8ToText(rest);
+  };
+  if (auto column = after("no such column: ")) return "工作表中没有名为“" + *column + "”的列。";
+  if (auto table = after("no such table: ")) return "没有名为“" + *table + "”的表：语句只能使用 [sheet1$]。";
+  if (auto function = after("no such function: ")) return "没有名为“" + *function + "”的函数。";
+  if (message.find("not authorized") != std::string::npos) {
+    return "不允许的语句：只能查询和修改 [sheet1$] 中的数据。";
+  }
+  if (message.find("syntax error") != std::string::npos) {
+    size_t open = message.find("near \"");
+    if (open != std::string::npos) {
+      size_t close = message.rfind("\": syntax error");
+      if (close != std::string::npos && close > open + 6) {
+        return "语句有误：“" + Utf8ToText(message.substr(open + 6, close - open - 6)) + "”附近有语法错误。";
+      }
+    }
+    return "语句有误：有语法错误。";
+  }
+  if (message == "incomplete input") return "语句有误：语句不完整。";
+  if (auto token = after("unrecognized token: ")) return "语句有误：无法识别 " + *token + "。";
+  if (message == "interrupted") return "语句运行时间过长，已停止。";
+  return "语句无法执行（" + Utf8ToText(message) + "）。";
+}
+
+SheetEngine::Prepared* SheetEngine::Prepare(std::string_view sql, Text& error) {
+  std::string key(sql);
+  if (auto it = cache_.find(key); it != cache_.end()) return &it->second;
+
+  const char* p = sql.data();
+  const char* end = sql.data() + sql.size();
+  sqlite3_stmt* stmt = nullptr;
+  while (stmt == nullptr) {
+    if (OnlyTrailingFiller(std::string_view(p, static_cast<size_t>(end - p)))) {
+      error = "语句为空。";
+      return nullptr;
+    }
+    saw_update_ = false;
+    denied_ = false;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+      error = denied_ ? Text("不允许的语句：只能查询和修改 [sheet1$] 中的数据。") : TranslateError(sqlite3_errmsg(db_));
+      return nullptr;
+    }
+    p = tail;
+  }
+  if (!OnlyTrailingFiller(std::string_view(p, static_cast<size_t>(end - p)))) {
+    sqlite3_finalize(stmt);
+    error = "一次只能执行一条语句。";
+    return nullptr;
+  }
+  Prepared prepared;
+  prepared.stmt = stmt;
+  if (saw_update_) {
+    prepared.kind = Kind::Update;
+  } else if (sqlite3_stmt_readonly(stmt) && sqlite3_column_count(stmt) > 0) {
+    prepared.kind = Kind::Select;
+  }
+  prepared.columns = DescribeColumns(stmt);
+  if (cache_.size() >= kCacheLimit) {
+    for (auto& [text, old] : cache_) sqlite3_finalize(old.stmt);
+    cache_.clear();
+  }
+  return &cache_.emplace(std::move(key), std::move(prepared)).first->second;
+}
+
+bool SheetEngine::ReadRows(sqlite3_stmt* stmt, RecordSet& into, Text& error) {
+  const int n = sqlite3_column_count(stmt);
+  const ResultColumns& columns = into.column_info();
+  progress_calls_ = 0;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (into.rows() >= kRowLimit) {
+      sqlite3_reset(stmt);
+      error = "查询结果超过一百万行，已停止。";
+      return false;
+    }
+    for (int c = 0; c < n; ++c) {
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_FLOAT: into.AddValue(sqlite3_column_double(stmt, c)); break;
+        case SQLITE_INTEGER: {
+          // count(*) and other whole-number results: a 32-bit integer where it fits.
+          const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
+          if (v >= INT32_MIN && v <= INT32_MAX) {
+            into.AddValue(static_cast<std::int32_t>(v));
+          } else {
+            into.AddValue(static_cast<double>(v));
+          }
+          break;
+        }
+        case SQLITE_TEXT:
+          into.AddValue(ToText(sqlite3_column_text(stmt, c), sqlite3_column_bytes(stmt, c)));
+          break;
+        case SQLITE_BLOB: {
+          const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+          into.AddValue(Text(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+          break;
+        }
+        default: into.AddValue(columns.empty[static_cast<size_t>(c)]); break;
+      }
+    }
+    into.EndRow();
+  }
+  const bool ok = rc == SQLITE_DONE;
+  if (!ok) error = TranslateError(sqlite3_errmsg(db_));
+  sqlite3_reset(stmt);
+  return ok;
+}
+
+const std::unordered_map<double, std::vector<std::int64_t>>& SheetEngine::KeyIndex(size_t column) {
+  auto& slot = key_index_[column];
+  if (!slot) {
+    auto index = std::make_unique<std::unordered_map<double, std::vector<std::int64_t>>>();
+    // A plain scan of a table without indexes walks rowids in order: sheet order.
+    sqlite3_stmt* scan =
+        PrepareInternal("SELECT rowid, " + Quote(layout_.columns[column].name) + " FROM " + Quote(kTable));
+    {
+      InternalScope scope(*this);
+      while (sqlite3_step(scan) == SQLITE_ROW) {
+        if (sqlite3_column_type(scan, 1) == SQLITE_NULL) continue;
+        (*index)[sqlite3_column_double(scan, 1)].push_back(sqlite3_column_int64(scan, 0));
+      }
+    }
+    sqlite3_finalize(scan);
+    slot = std::move(index);
+  }
+  return *slot;
+}
+
+std::optional<RecordSet> SheetEngine::TryKeyLookup(std::string_view sql) {
+  auto lookup = MatchKeyLookup(sql);
+  if (!lookup) return std::nullopt;
+  size_t column = layout_.columns.size();
+  for (size_t c = 0; c < layout_.columns.size(); ++c) {
+    if (SameName(layout_.columns[c].name, lookup->column)) {
+      column = c;
+      break;
+    }
+  }
+  // Only numeric columns: a text column compares as text, which SQLite itself answers.
+  if (column == layout_.columns.size() || !layout_.columns[column].numeric) return std::nullopt;
+  RecordSet result(all_columns_);
+  const auto& index = KeyIndex(column);
+  auto it = index.find(lookup->value);
+  if (it == index.end()) return result;
+  InternalScope scope(*this);
+  for (std::int64_t rowid : it->second) {
+    sqlite3_bind_int64(row_by_rowid_, 1, rowid);
+    Text error;
+    if (!ReadRows(row_by_rowid_, result, error)) return std::nullopt;
+  }
+  return result;
+}
+
+std::optional<RecordSet> SheetEngine::Select(std::string_view sql, Text& error) {
+  if (auto fast = TryKeyLookup(sql)) return fast;
+  Prepared* p = Prepare(sql, error);
+  if (p == nullptr) return std::nullopt;
+  if (p->kind != Kind::Select) {
+    error = "只能用 select 语句查询。";
+    return std::nullopt;
+  }
+  RecordSet result(p->columns);
+  if (!ReadRows(p->stmt, result, error)) return std::nullopt;
+  return result;
+}
+
+bool SheetEngine::CheckUpdate(std::string_view sql, Text& error) {
+  Prepared* p = Prepare(sql, error);
+  if (p == nullptr) return false;
+  if (p->kind != Kind::Update) {
+    error = "只能执行 update 语句。";
+    return false;
+  }
+  return true;
+}
+
+bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& error, int* rows_matched) {
+  if (!CheckUpdate(sql, error)) return false;
+  sqlite3_stmt* stmt = cache_.at(std::string(sql)).stmt;
+
+  ExecInternal("SAVEPOINT velumin_update");
+  bool keep = false;
+  struct Finish {
+    SheetEngine& e;
+    bool& keep;
+    ~Finish() {
+      e.collecting_ = false;
+      e.changes_.clear();
+      InternalScope scope(e);
+      if (!keep) sqlite3_exec(e.db_, "ROLLBACK TO velumin_update", nullptr, nullptr, nullptr);
+      sqlite3_exec(e.db_, "RELEASE velumin_update", nullptr, nullptr, nullptr);
+    }
+  } finish{*this, keep};
+
+  changes_.clear();
+  collecting_ = true;
+  progress_calls_ = 0;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  }
+  collecting_ = false;
+  if (rc != SQLITE_DONE) {
+    error = TranslateError(sqlite3_errmsg(db_));
+    sqlite3_reset(stmt);
+    return false;
+  }
+  sqlite3_reset(stmt);
+  if (rows_matched) *rows_matched = sqlite3_changes(db_);
+
+  std::vector<xls::CellEdit> edits;
+  std::vector<bool> changed_columns(layout_.columns.size(), false);
+  sqlite3_stmt* rewrite = nullptr;
+  int rewrite_column = -1;
+  auto rewrite_value = [&](const Change& change, const Normal& n) {
+    if (rewrite_column != change.column) {
+      sqlite3_finalize(rewrite);
+      rewrite = PrepareInternal("UPDATE " + Quote(kTable) + " SET " +
+                                Quote(layout_.columns[static_cast<size_t>(change.column)].name) + " = ? WHERE rowid = ?");
+      rewrite_column = change.column;
+    }
+    if (n.kind == Normal::Number) sqlite3_bind_double(rewrite, 1, n.number);
+    else if (n.kind == Normal::Text) sqlite3_bind_text(rewrite, 1, n.text.data(), static_cast<int>(n.text.size()), SQLITE_TRANSIENT);
+    else sqlite3_bind_null(rewrite, 1);
+    sqlite3_bind_int64(rewrite, 2, change.rowid);
+    InternalScope scope(*this);
+    const int step = sqlite3_step(rewrite);
+    sqlite3_reset(rewrite);
+    return step == SQLITE_DONE;
+  };
+  struct FinalizeRewrite {
+    sqlite3_stmt*& s;
+    ~FinalizeRewrite() { sqlite3_finalize(s); }
+  } finalize_rewrite{rewrite};
+
+  const std::vector<Change> changes = std::move(changes_);
+  changes_.clear();
+  for (const Change& change : changes) {
+    const SheetColumn& column = layout_.columns[static_cast<size_t>(change.column)];
+    const Normal before = Normalise(change.old_value.get(), column.numeric);
+    const Normal after = Normalise(change.new_value.get(), column.numeric);
+    const Text name = Utf8ToText(column.name);
+    if (after.kind == Normal::Bad) {
+      if (sqlite3_value_type(change.new_value.get()) == SQLITE_TEXT) {
+        error = "“" + name + "”是数字列，不能写入“" + Utf8ToText(after.text) + "”。";
+      } else {
+        error = "“" + name + "”列不能写入这种值。";
+      }
+      return false;
+    }
+    // The empty text is stored as NULL, a number-like text in a numeric column as its number.
+    if (NeedsRewrite(change.new_value.get(), after) && !rewrite_value(change, after)) {
+      error = TranslateError(sqlite3_errmsg(db_));
+      return false;
+    }
+    if (after == before) continue;
+    const auto row = static_cast<std::uint16_t>(change.rowid - 1);
+    if (layout_.IsFormula(row, column.sheet_col)) {
+      error = "第 " + NumberToText(static_cast<std::int64_t>(change.rowid)) + " 行“" + name +
+              "”列是公式单元格，不能修改。";
+      return false;
+    }
+    xls::CellEdit edit;
+    edit.row = row;
+    edit.col = column.sheet_col;
+    if (after.kind == Normal::Null) {
+      edit.kind = xls::CellEdit::Kind::Clear;
+    } else if (after.kind == Normal::Number) {
+      edit.kind = xls::CellEdit::Kind::Number;
+      edit.number = after.number;
+    } else {
+      edit.kind = xls::CellEdit::Kind::Text;
+      edit.text = after.text;
+    }
+    edits.push_back(std::move(edit));
+    changed_columns[static_cast<size_t>(change.column)] = true;
+  }
+  if (!edits.empty()) write(edits);  // throws to refuse: Finish rolls the table back
+  keep = true;
+  for (size_t c = 0; c < changed_columns.size(); ++c) {
+    if (changed_columns[c]) key_index_[c].reset();
+  }
+  return true;
+}
+
+}  // namespace velumin

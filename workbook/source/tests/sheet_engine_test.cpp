@@ -1,0 +1,478 @@
+// The statements the program sends, answered by the engine over sheets built in memory.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/conversions.h"
+#include "workbook/source/sheet_engine.h"
+#include "workbook/source/tests/sheet_fixture.h"
+#include "workbook/statements.h"
+
+namespace velumin {
+namespace {
+
+using testing::Formula;
+using testing::MemoryWorkbook;
+using testing::OpenRows;
+using testing::TestCell;
+using testing::TestRows;
+
+const Text kCount = 语句::全部计数;
+
+// The vocabulary rows by column name. Lessons, categories and flags cover the cases the statements
+// distinguish: a lesson typed as text, a flag typed as a number, flags " 1" and "1.0", a category that
+// is neither 单词 nor 短语, a repeated serial, empty 日文 and 中文.
+std::vector<std::map<Text, TestCell>> VocabularyRows() {
+  const TestCell none = std::monostate{};
+  auto row = [&](double serial, TestCell lesson, const char* kana, TestCell kanji, const char* pos, TestCell chinese,
+                 const char* category, TestCell flag) {
+    return std::map<Text, TestCell>{{"序号", serial},     {"所属课文", lesson},  {"假名", Text(kana)}, {"日文", kanji},
+                                    {"词性", Text(pos)},   {"中文", chinese},     {"词语分类", Text(category)},
+                                    {"易忘词库", flag},    {"备注", Text("注")}, {"难度", 3.0}};
+  };
+  return {
+      row(1, 1.0, "わたし", Text("私"), "代", Text("我"), "单词", Text("1")),
+      row(2, 1.0, "あなた", none, "代", Text("你"), "单词", none),
+      row(3, 2.0, "がくせい", Text("学生"), "名", Text(""), "单词", Text(" 1")),
+      row(4, 24.0, "おはよう", Text(""), "感", Text("早上好"), "短语", Text("1.0")),
+      row(5, 25.0, "ありがとう", none, "感", Text("谢谢"), "短语", 1.0),
+      row(6, 30.0, "ほん", Text("本"), "名", Text("书"), "单词", none),
+      row(7, Text("48"), "えき", Text("駅"), "名", Text("车站"), "单词", Text("1")),
+      row(7, 3.0, "でんしゃ", Text("電車"), "名", Text("电车"), "单词", none),
+      row(9, 10.0, "たべる", Text("食べる"), "动", Text("吃"), "其他", Text("1")),
+  };
+}
+
+struct Shape {
+  const char* what;
+  std::vector<Text> columns;
+};
+
+const Shape kShapes[] = {
+    {"lesson second, category seventh", {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"}},
+    {"category second, lesson seventh", {"序号", "词语分类", "假名", "日文", "词性", "中文", "所属课文", "易忘词库"}},
+    {"ten columns", {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库", "备注", "难度"}},
+    {"seven columns", {"序号", "所属课文", "假名", "日文", "中文", "词语分类", "易忘词库"}},
+};
+
+TestRows BuildRows(const std::vector<Text>& columns) {
+  TestRows rows;
+  rows.emplace_back();
+  for (const Text& name : columns) rows.back().push_back(name);
+  for (auto& word : VocabularyRows()) {
+    rows.emplace_back();
+    for (const Text& name : columns) rows.back().push_back(word.at(name));
+  }
+  return rows;
+}
+
+Text Str(const FieldValue& v) { return ValueToText(v); }
+
+// Runs a count statement and returns its integer, or -1 when rejected or not an integer.
+int Count(DataSource& ds, const Text& statement) {
+  RecordSetHandle h = ds.Query(statement);
+  if (h == 0) return -1;
+  FieldValue v = ds.ReadField(h, 1);
+  ds.CloseRecordSet(h);
+  if (!std::holds_alternative<std::int32_t>(v)) return -2;
+  return std::get<std::int32_t>(v);
+}
+
+// The 序号 of every row statement 7 delivers, read by name, as many as its count said.
+std::vector<Text> Serials(DataSource& ds, const Text& count_statement) {
+  const int n = Count(ds, count_statement);
+  Text rows = count_statement;
+  rows.replace(rows.find("count(*)"), 8, "*");
+  RecordSetHandle h = ds.Query(rows);
+  std::vector<Text> serials;
+  for (int i = 0; i < n; ++i) {
+    serials.push_back(Str(ds.ReadField(h, Text("序号"))));
+    ds.MoveNext(h);
+  }
+  EXPECT_TRUE(std::holds_alternative<double>(ds.ReadField(h, Text("序号"))));  // past the end: the numeric empty 0
+  EXPECT_EQ(Str(ds.ReadField(h, Text("序号"))), "0");
+  ds.CloseRecordSet(h);
+  return serials;
+}
+
+class Statements : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(Statements, CountsAndRowStatements) {
+  auto ds = OpenRows(BuildRows(GetParam().columns));
+  using V = std::vector<Text>;
+  EXPECT_EQ(Count(*ds, 语句::全部计数), 9);
+  EXPECT_EQ(Count(*ds, 语句::全部课程计数), 9);
+  EXPECT_EQ(Serials(*ds, 语句::上册计数), (V{"1", "2", "3", "4", "7", "9"}));
+  EXPECT_EQ(Serials(*ds, 语句::下册计数), (V{"5", "6", "7"}));  // the lesson typed as text "48" counts
+  const Text range = Text(语句::课文范围计数前缀) + "2" + 语句::课文范围计数中段 + "24";
+  EXPECT_EQ(Serials(*ds, range), (V{"3", "4", "7", "9"}));
+  EXPECT_EQ(Serials(*ds, range + 语句::单词条件), (V{"3", "7"}));
+  EXPECT_EQ(Serials(*ds, range + 语句::短语条件), (V{"4"}));
+  EXPECT_EQ(Serials(*ds, Text(语句::全部课程计数) + 语句::短语条件), (V{"4", "5"}));
+  // Flags: "1" and the number 1 match; " 1" and "1.0" do not.
+  EXPECT_EQ(Serials(*ds, 语句::易忘词计数), (V{"1", "5", "7", "9"}));
+  EXPECT_EQ(Serials(*ds, Text(语句::易忘词计数) + 语句::单词条件), (V{"1", "7"}));
+  // A lesson box left empty makes the range statement malformed: rejected.
+  EXPECT_EQ(Count(*ds, Text(语句::课文范围计数前缀) + 语句::课文范围计数中段 + "5"), -1);
+  EXPECT_NE(ds->LastError().find("语句有误"), Text::npos);
+}
+
+TEST_P(Statements, WordStatementReadsEightFieldsInSheetOrder) {
+  const std::vector<Text>& columns = GetParam().columns;
+  auto ds = OpenRows(BuildRows(columns));
+  auto words = VocabularyRows();
+  // Every serial, the first row of a repeated one.
+  for (double serial : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 9.0}) {
+    SCOPED_TRACE(serial);
+    const auto& word = *std::find_if(words.begin(), words.end(),
+                                     [&](auto& w) { return std::get<double>(w.at("序号")) == serial; });
+    RecordSetHandle h = ds->Query(语句::单词语句前缀 + NumberToText(serial));
+    ASSERT_NE(h, 0);
+    for (int field = 1; field <= 8; ++field) {
+      FieldValue v = ds->ReadField(h, field);
+      if (static_cast<size_t>(field) > columns.size()) {
+        EXPECT_EQ(v, FieldValue(Text()));  // fewer columns: the missing fields are empty texts
+        continue;
+      }
+      const Text& name = columns[static_cast<size_t>(field - 1)];
+      const TestCell& cell = word.at(name);
+      if (name == "序号" || name == "所属课文" || name == "难度") {
+        ASSERT_TRUE(std::holds_alternative<double>(v)) << name;  // numeric columns give reals
+      } else {
+        ASSERT_TRUE(std::holds_alternative<Text>(v)) << name;
+      }
+      Text expected;
+      if (auto* d = std::get_if<double>(&cell)) expected = NumberToText(*d);
+      if (auto* t = std::get_if<Text>(&cell)) expected = *t;
+      EXPECT_EQ(Str(v), expected) << name;
+    }
+    ds->CloseRecordSet(h);
+  }
+  // The repeated serial 7 gives its first row, then the second, in sheet order.
+  RecordSetHandle h = ds->Query(Text(语句::单词语句前缀) + "7");
+  EXPECT_EQ(Str(ds->ReadField(h, Text("假名"))), "えき");
+  ds->MoveNext(h);
+  EXPECT_EQ(Str(ds->ReadField(h, Text("假名"))), "でんしゃ");
+  ds->CloseRecordSet(h);
+}
+
+TEST_P(Statements, FlagUpdatesChangeEveryRowOfTheSerial) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows(BuildRows(GetParam().columns), &book);
+  const size_t flag_column = static_cast<size_t>(
+      std::find(GetParam().columns.begin(), GetParam().columns.end(), Text("易忘词库")) - GetParam().columns.begin());
+
+  ASSERT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "7"));
+  EXPECT_EQ(ds->LastRowsMatched(), 2);
+  EXPECT_EQ(Serials(*ds, 语句::易忘词计数), (std::vector<Text>{"1", "5", "7", "7", "9"}));
+  // Only the second row of 7 changed (the first already held "1"), as a text cell "1".
+  ASSERT_EQ(book->writes.size(), 1u);
+  ASSERT_EQ(book->writes[0].size(), 1u);
+  EXPECT_EQ(book->writes[0][0].row, 8);
+  EXPECT_EQ(book->writes[0][0].col, flag_column);
+  EXPECT_EQ(book->writes[0][0].kind, xls::CellEdit::Kind::Text);
+  EXPECT_EQ(book->writes[0][0].text, "1");
+  RecordSetHandle h = ds->Query(Text(语句::单词语句前缀) + "7");
+  ds->MoveNext(h);
+  EXPECT_EQ(ds->ReadField(h, Text("易忘词库")), FieldValue(Text("1")));
+  ds->CloseRecordSet(h);
+
+  ASSERT_TRUE(ds->Execute(Text(语句::删除易忘前缀) + "7"));
+  EXPECT_EQ(Serials(*ds, 语句::易忘词计数), (std::vector<Text>{"1", "5", "9"}));
+  ASSERT_EQ(book->writes.size(), 2u);
+  ASSERT_EQ(book->writes[1].size(), 2u);
+  EXPECT_EQ(book->writes[1][0].kind, xls::CellEdit::Kind::Clear);
+  EXPECT_EQ(book->writes[1][1].kind, xls::CellEdit::Kind::Clear);
+  // The cleared flag is an empty cell, which "= ''" never matches.
+  EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 易忘词库 = ''"), 0);
+  EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 易忘词库 is null"), 4);
+
+  // Setting a flag a row already holds, or a serial with no row, writes nothing and succeeds.
+  EXPECT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+  EXPECT_TRUE(ds->Execute(Text(语句::删除易忘前缀) + "12345"));
+  EXPECT_EQ(book->writes.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Statements, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) { return "shape" + std::to_string(info.index); });
+
+// --- Record sets ---------------------------------------------------------------------------------
+
+TEST(RecordSets, HandlesFieldsAndTheEnd) {
+  auto ds = OpenRows({{Text("序号"), Text("名")}, {1.0, Text("a")}, {2.0, std::monostate{}}});
+  RecordSetHandle a = ds->Query("select * from [sheet1$]");
+  RecordSetHandle b = ds->Query("select 名, 序号 as 号 from [sheet1$] where 序号 = 2");
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  EXPECT_NE(a, b);
+  // Field numbers from 1, names byte for byte (an alias names its column; no case folding).
+  EXPECT_EQ(ds->ReadField(a, 1), FieldValue(1.0));
+  EXPECT_EQ(ds->ReadField(a, Text("名")), FieldValue(Text("a")));
+  EXPECT_EQ(ds->ReadField(b, Text("号")), FieldValue(2.0));
+  EXPECT_EQ(ds->ReadField(b, 1), FieldValue(Text("")));  // an empty text cell
+  EXPECT_EQ(ds->ReadField(a, 0), FieldValue(Text()));
+  EXPECT_EQ(ds->ReadField(a, 3), FieldValue(Text()));
+  EXPECT_EQ(ds->ReadField(a, Text("没有")), FieldValue(Text()));
+  EXPECT_EQ(ds->ReadField(a, Text("序号 ")), FieldValue(Text()));
+  // Past the last row: each column's empty value; MoveNext there does nothing.
+  ds->MoveNext(a);
+  ds->MoveNext(a);
+  ds->MoveNext(a);
+  EXPECT_EQ(ds->ReadField(a, 1), FieldValue(0.0));
+  EXPECT_EQ(ds->ReadField(a, 2), FieldValue(Text()));
+  // No such record set: the empty text; unknown handles are ignored.
+  EXPECT_EQ(ds->ReadField(999, 1), FieldValue(Text()));
+  ds->MoveNext(999);
+  ds->CloseRecordSet(999);
+  ds->CloseRecordSet(a);
+  EXPECT_EQ(ds->ReadField(a, 1), FieldValue(Text()));
+  EXPECT_EQ(ds->ReadField(b, Text("号")), FieldValue(2.0));
+  // 0 releases whatever is still open.
+  ds->CloseRecordSet(0);
+  EXPECT_EQ(ds->ReadField(b, Text("号")), FieldValue(Text()));
+}
+
+TEST(RecordSets, CountIsA32BitIntegerAndEmptySelectsStartPastTheEnd) {
+  auto ds = OpenRows({{Text("序号")}, {1.0}});
+  RecordSetHandle h = ds->Query("select count(*) from [sheet1$] where 序号 > 5");
+  EXPECT_EQ(ds->ReadField(h, 1), FieldValue(std::int32_t{0}));
+  h = ds->Query("select * from [sheet1$] where 序号 > 5");
+  ASSERT_NE(h, 0);  // a select with no rows is still a record set
+  EXPECT_EQ(ds->ReadField(h, 1), FieldValue(0.0));
+}
+
+TEST(RecordSets, RowsDoNotChangeWhileTheRecordSetIsOpen) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}}, &book);
+  RecordSetHandle h = ds->Query("select * from [sheet1$]");
+  ASSERT_TRUE(ds->Execute("update [sheet1$] set 易忘词库 = 1 where 序号 = 1"));
+  EXPECT_EQ(ds->ReadField(h, 2), FieldValue(Text()));
+  RecordSetHandle fresh = ds->Query("select * from [sheet1$]");
+  EXPECT_EQ(ds->ReadField(fresh, 2), FieldValue(Text("1")));
+}
+
+TEST(RecordSets, EmptySheetCountsZero) {
+  auto ds = OpenRows({});
+  EXPECT_EQ(Count(*ds, kCount), 0);
+  auto header_only = OpenRows({{Text("序号"), Text("易忘词库")}});
+  EXPECT_EQ(Count(*header_only, kCount), 0);
+}
+
+TEST(RecordSets, BlankRowsInsideTheTableCount) {
+  auto ds = OpenRows({{Text("序号")}, {1.0}, {}, {}, {4.0}, {Text("")}});
+  EXPECT_EQ(Count(*ds, kCount), 4);
+}
+
+TEST(RecordSets, NoConnection) {
+  auto book = std::make_shared<MemoryWorkbook>();
+  testing::MemoryDataSource ds(book);  // never opened
+  EXPECT_EQ(ds.Query(kCount), 0);
+  EXPECT_FALSE(ds.LastError().empty());
+  EXPECT_EQ(ds.ReadField(1, 1), FieldValue(Text()));
+  EXPECT_FALSE(ds.Execute(Text(语句::加入易忘前缀) + "1"));
+  ds.CloseRecordSet(0);
+}
+
+// --- Sheet order ---------------------------------------------------------------------------------
+
+TEST(SheetOrder, RowsComeInSheetOrderWhateverTheCondition) {
+  // Serials run backwards and repeat, so any order by serial would differ from sheet order.
+  TestRows rows = {{Text("序号"), Text("名")}};
+  const double serials[] = {50, 40, 30, 40, 10, 30, 20, 50};
+  for (int i = 0; i < 8; ++i) rows.push_back({serials[i], Text("r" + std::to_string(i))});
+  auto ds = OpenRows(rows);
+  auto names = [&](const Text& statement) {
+    std::vector<Text> out;
+    RecordSetHandle h = ds->Query(statement);
+    EXPECT_NE(h, 0) << ds->LastError();
+    for (int i = 0; i < 8; ++i, ds->MoveNext(h)) {
+      Text v = Str(ds->ReadField(h, Text("名")));
+      if (!v.empty()) out.push_back(v);
+    }
+    ds->CloseRecordSet(h);
+    return out;
+  };
+  using V = std::vector<Text>;
+  EXPECT_EQ(names("select * from [sheet1$] where 序号 = 40"), (V{"r1", "r3"}));
+  EXPECT_EQ(names("select * from [sheet1$] where 序号 > 25"), (V{"r0", "r1", "r2", "r3", "r5", "r7"}));
+  EXPECT_EQ(names("select * from [sheet1$] where 序号 in (50, 10)"), (V{"r0", "r4", "r7"}));
+  EXPECT_EQ(names("select * from [sheet1$] where 序号 = 20 or 序号 = 50"), (V{"r0", "r6", "r7"}));
+  EXPECT_EQ(names("select * from [sheet1$] where 序号 between 20 and 40"), (V{"r1", "r2", "r3", "r5", "r6"}));
+  // After updates the lookup by serial still follows the sheet.
+  ASSERT_TRUE(ds->Execute("update [sheet1$] set 序号 = 40 where 名 = 'r7'"));
+  EXPECT_EQ(names("select * from [sheet1$] where 序号 = 40"), (V{"r1", "r3", "r7"}));
+  EXPECT_EQ(names("select * from [sheet1$] where 序号 = 50"), (V{"r0"}));
+}
+
+// The serial lookup answers exactly what SQLite answers for the same condition.
+TEST(SheetOrder, SerialLookupAgreesWithTheGeneralPath) {
+  auto ds = OpenRows({{Text("序号"), Text("名")},
+                      {3.0, Text("a")},
+                      {Text(" 3 "), Text("b")},   // mended to 3
+                      {Text("3x"), Text("c")},    // not a number: empty
+                      {-2.0, Text("d")},
+                      {0.0, Text("e")},
+                      {std::monostate{}, Text("f")},
+                      {3.5, Text("g")}});
+  for (const char* literal : {"3", "-2", "0", "4", "-0", "000003", "99999999999999"}) {
+    SCOPED_TRACE(literal);
+    auto rows = [&](const Text& statement) {
+      std::vector<Text> out;
+      RecordSetHandle h = ds->Query(statement);
+      EXPECT_NE(h, 0) << ds->LastError();
+      for (int i = 0; i < 7; ++i, ds->MoveNext(h)) out.push_back(Str(ds->ReadField(h, 2)));
+      ds->CloseRecordSet(h);
+      return out;
+    };
+    // The parenthesised form is not the lookup's shape, so SQLite answers it.
+    EXPECT_EQ(rows(Text("select * from [sheet1$] where 序号 = ") + literal),
+              rows(Text("select * from [sheet1$] where (序号 = ") + literal + ")"));
+  }
+  EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 序号 = 3"), 2);
+}
+
+// --- What statements may do ----------------------------------------------------------------------
+
+TEST(Rejected, StatementsOutsideTheSheet) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows({{Text("序号"), Text("易忘词库")}, {1.0, Text("1")}}, &book);
+  struct Case {
+    const char* statement;
+    const char* error_part;
+  } queries[] = {
+      {"", "语句为空"},
+      {"  ;  -- nothing", "语句为空"},
+      {"attach database '/tmp/x.db' as x", "不允许"},
+      {"pragma table_info([sheet1$])", "不允许"},
+      {"select * from pragma_table_info('sheet1$')", "不允许"},
+      {"select * from sqlite_master", "不允许"},
+      {"select load_extension('/tmp/x.so')", "不允许"},
+      {"select * from [sheet1$]; drop table [sheet1$]", "一条语句"},
+      {"select * from [sheet1$]; select 1", "一条语句"},
+      {"select * from [sheet2$]", "sheet2$"},
+      {"select 没有这列 from [sheet1$]", "工作表中没有名为“没有这列”的列"},
+      {"selec * from [sheet1$]", "语句有误"},
+      {"update [sheet1$] set 易忘词库 = 1", "select"},
+      {"select * from [sheet1$] where 序号 = 没有", "工作表中没有名为“没有”的列"},
+  };
+  for (const Case& c : queries) {
+    SCOPED_TRACE(c.statement);
+    EXPECT_EQ(ds->Query(c.statement), 0);
+    EXPECT_NE(ds->LastError().find(c.error_part), Text::npos) << ds->LastError();
+  }
+  const Case updates[] = {
+      {"drop table [sheet1$]", "不允许"},
+      {"delete from [sheet1$]", "不允许"},
+      {"insert into [sheet1$] values (2, '1')", "不允许"},
+      {"create table t(x)", "不允许"},
+      {"alter table [sheet1$] add column x", "不允许"},
+      {"update [sheet1$] set rowid = 9", "不允许"},
+      {"begin", "不允许"},
+      {"update [sheet1$] set 易忘词库 = 1; delete from [sheet1$]", "一条语句"},
+      {"select * from [sheet1$]", "update"},
+      {"update [sheet1$] set 易忘词库 = load_extension('/tmp/x.so')", "不允许"},
+      {"update [sheet1$] set 易忘词库 = readfile('/etc/passwd')", "readfile"},  // not even built in
+      {"update [sheet1$] set 没有 = 1", "工作表中没有名为“没有”的列"},
+  };
+  for (const Case& c : updates) {
+    SCOPED_TRACE(c.statement);
+    EXPECT_FALSE(ds->Execute(c.statement));
+    EXPECT_NE(ds->LastError().find(c.error_part), Text::npos) << ds->LastError();
+  }
+  EXPECT_TRUE(book->writes.empty());
+  EXPECT_EQ(Count(*ds, kCount), 1);
+  EXPECT_TRUE(ds->LastError().empty());
+}
+
+TEST(Rejected, SheetWithoutTheNamedColumnsOpensButNamesTheMissingColumn) {
+  auto ds = OpenRows({{Text("单词"), Text("意思")}, {Text("a"), Text("b")}});
+  EXPECT_EQ(Count(*ds, kCount), 1);
+  EXPECT_EQ(ds->Query(Text(语句::单词语句前缀) + "1"), 0);
+  EXPECT_EQ(ds->LastError(), "工作表中没有名为“序号”的列。");
+  EXPECT_FALSE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+  EXPECT_NE(ds->LastError().find("易忘词库"), Text::npos);
+}
+
+// --- Updates -------------------------------------------------------------------------------------
+
+TEST(Updates, CellsTakeTheirColumnsType) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows({{Text("序号"), Text("课"), Text("名")}, {1.0, 2.0, Text("a")}}, &book);
+  ASSERT_TRUE(ds->Execute("update [sheet1$] set 课 = ' 7 ', 名 = 12.5 where 序号 = 1"));
+  ASSERT_EQ(book->writes.size(), 1u);
+  const auto& e = book->writes[0];
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].kind, xls::CellEdit::Kind::Number);  // a number-like text in a numeric column
+  EXPECT_EQ(e[0].number, 7);
+  EXPECT_EQ(e[1].kind, xls::CellEdit::Kind::Text);  // a number in a text column stays text
+  EXPECT_EQ(e[1].text, "12.5");
+  RecordSetHandle h = ds->Query("select * from [sheet1$]");
+  EXPECT_EQ(ds->ReadField(h, 2), FieldValue(7.0));
+  EXPECT_EQ(ds->ReadField(h, 3), FieldValue(Text("12.5")));
+  // A word in a numeric column is refused; an empty text clears it.
+  EXPECT_FALSE(ds->Execute("update [sheet1$] set 课 = '第七课'"));
+  EXPECT_NE(ds->LastError().find("数字列"), Text::npos);
+  ASSERT_TRUE(ds->Execute("update [sheet1$] set 课 = ''"));
+  EXPECT_EQ(book->writes.back().at(0).kind, xls::CellEdit::Kind::Clear);
+  EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 课 is null"), 1);
+}
+
+TEST(Updates, FormulaCellsAreNotChanged) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows({{Text("序号"), Text("合计")}, {1.0, Formula{5}}, {2.0, Formula{6}}}, &book);
+  EXPECT_FALSE(ds->Execute("update [sheet1$] set 合计 = 9"));
+  EXPECT_NE(ds->LastError().find("公式"), Text::npos);
+  EXPECT_TRUE(book->writes.empty());
+  EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 合计 = 9"), 0);
+  // Setting the value it already shows changes no cell.
+  EXPECT_TRUE(ds->Execute("update [sheet1$] set 合计 = 5 where 序号 = 1"));
+  EXPECT_TRUE(book->writes.empty());
+}
+
+TEST(Updates, ARefusedSaveLeavesTheTableAsItWas) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}}, &book);
+  book->refuse_write = xls::XlsErrorCode::Io;
+  EXPECT_FALSE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+  EXPECT_NE(ds->LastError().find("无法保存"), Text::npos);
+  EXPECT_EQ(Count(*ds, 语句::易忘词计数), 0);
+  book->refuse_write.reset();
+  EXPECT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+  EXPECT_EQ(Count(*ds, 语句::易忘词计数), 1);
+}
+
+TEST(Updates, AnOutsideEditIsReadBeforeTheUpdate) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows({{Text("序号"), Text("中文"), Text("易忘词库")}, {1.0, Text("旧"), std::monostate{}}}, &book);
+  // Someone else changes 中文 and adds a row.
+  book->sheet = testing::MakeSheet(
+      {{Text("序号"), Text("中文"), Text("易忘词库")}, {1.0, Text("新"), std::monostate{}}, {2.0, Text("二"), std::monostate{}}});
+  book->changed_elsewhere = true;
+  ASSERT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "2"));
+  ASSERT_EQ(book->writes.size(), 1u);
+  EXPECT_EQ(book->writes[0].at(0).row, 2);
+  RecordSetHandle h = ds->Query(Text(语句::单词语句前缀) + "1");
+  EXPECT_EQ(ds->ReadField(h, 2), FieldValue(Text("新")));
+  EXPECT_EQ(Count(*ds, 语句::易忘词计数), 1);
+
+  // A workbook changed into something unreadable: the update fails and the table stays.
+  book->changed_elsewhere = true;
+  book->refuse_refresh = xls::XlsErrorCode::NotCompoundFile;
+  EXPECT_FALSE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+  EXPECT_NE(ds->LastError().find("不是 Excel"), Text::npos);
+  EXPECT_EQ(Count(*ds, 语句::易忘词计数), 1);
+  EXPECT_EQ(book->writes.size(), 1u);
+}
+
+TEST(Updates, ReadOnlyConnectionRefusesUpdates) {
+  auto book = std::make_shared<MemoryWorkbook>();
+  book->sheet = testing::MakeSheet({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}});
+  testing::MemoryDataSource ds(book, /*read_only=*/true);
+  ASSERT_TRUE(ds.OpenWorkbook(""));
+  EXPECT_FALSE(ds.Execute(Text(语句::加入易忘前缀) + "1"));
+  EXPECT_NE(ds.LastError().find("只读"), Text::npos);
+  EXPECT_TRUE(book->writes.empty());
+}
+
+}  // namespace
+}  // namespace velumin
