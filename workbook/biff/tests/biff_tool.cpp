@@ -1,8 +1,9 @@
 // Test helper driven by xlrd_compare.py:
-//   biff_tool dump STREAM                      the cells as JSON
+//   biff_tool dump FILE                        the cells as JSON
 //   biff_tool patch IN OUT SHEET EDIT...       EDIT: n:ROW:COL:NUMBER | t:ROW:COL:TEXT | c:ROW:COL
-//   biff_tool check STREAM                     INDEX/DBCELL/ROW/DIMENSIONS problems of every worksheet
-// STREAM, IN and OUT are raw Workbook streams.
+//   biff_tool check FILE                       INDEX/DBCELL/ROW/DIMENSIONS problems of every worksheet
+// FILE, IN and OUT are .xls files (compound files), or raw Workbook streams.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "workbook/biff/biff_patch.h"
+#include "workbook/cfb/compound_file.h"
 #include "workbook/biff/biff_reader.h"
 #include "workbook/biff/tests/layout_check.h"
 
@@ -28,6 +30,17 @@ void Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool IsCompoundFile(const std::vector<std::uint8_t>& bytes) {
+  static const std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
+}
+
+std::vector<std::uint8_t> LoadStream(const std::string& path) {
+  std::vector<std::uint8_t> bytes = Load(path);
+  if (!IsCompoundFile(bytes)) return bytes;
+  return CompoundFile::Parse(std::move(bytes)).ReadStream("Workbook");
 }
 
 std::string Json(const std::string& s) {
@@ -58,7 +71,7 @@ const char* KindName(CellKind k) {
 }
 
 int Dump(const std::string& path) {
-  const WorkbookModel m = ReadWorkbookStream(Load(path));
+  const WorkbookModel m = ReadWorkbookStream(LoadStream(path));
   std::cout << "{\"date1904\": " << (m.date1904 ? "true" : "false") << ", \"sheets\": [";
   for (std::size_t i = 0; i < m.sheets.size(); ++i) {
     const Sheet& s = m.sheets[i];
@@ -98,12 +111,19 @@ CellEdit ParseEdit(const std::string& spec) {
 int Patch(int argc, char** argv) {
   std::vector<CellEdit> edits;
   for (int i = 5; i < argc; ++i) edits.push_back(ParseEdit(argv[i]));
-  Save(argv[3], PatchWorkbookStream(Load(argv[2]), std::stoul(argv[4]), edits));
+  std::vector<std::uint8_t> in = Load(argv[2]);
+  if (!IsCompoundFile(in)) {
+    Save(argv[3], PatchWorkbookStream(in, std::stoul(argv[4]), edits));
+    return 0;
+  }
+  const CompoundFile file = CompoundFile::Parse(std::move(in));
+  const std::vector<std::uint8_t> patched = PatchWorkbookStream(file.ReadStream("Workbook"), std::stoul(argv[4]), edits);
+  Save(argv[3], file.WithStreamReplaced("Workbook", patched));
   return 0;
 }
 
 int Check(const std::string& path) {
-  const std::vector<std::uint8_t> stream = Load(path);
+  const std::vector<std::uint8_t> stream = LoadStream(path);
   const WorkbookModel m = ReadWorkbookStream(stream);
   std::cout << "[";
   bool first = true;

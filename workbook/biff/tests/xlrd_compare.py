@@ -5,8 +5,9 @@ For each .xls given:
   1. every cell our reader finds equals what xlrd reads (value, type, dates), sheet by sheet;
   2. on a copy, a set of edits is patched into each worksheet in turn (a number
      changed, a text set, a cell cleared, a cell added in a new column past the used range, a cell
-     added in a new row, a cell inside a MULRK changed); xlrd then reads every cell as expected,
-     with and without formatting info, and our reader agrees with xlrd on the patched file;
+     added in a new row, a cell inside a MULRK changed) and the file saved through CompoundFile;
+     xlrd then reads every cell of the saved file as expected, with and without formatting info,
+     our reader agrees with xlrd on it, and every stream but Workbook is byte-identical (olefile);
   3. the patch leaves no new INDEX/DBCELL/ROW/DIMENSIONS inconsistency (biff_tool check);
   4. a formula cell is refused.
 Run with Debian's python3 (/usr/bin/python3), which has python3-xlrd and python3-olefile.
@@ -166,12 +167,26 @@ def plan_edits(stream, dump, sheet_index):
     return edits
 
 
-def check_patch(sample, tool, work, stream_path, stream, dump, sheet_index):
+def streams(path):
+    """{stream path: bytes} of every stream in a compound file."""
+    ole = olefile.OleFileIO(path)
+    try:
+        return {"/".join(p): ole.openstream(p).read() for p in ole.listdir(streams=True, storages=False)}
+    finally:
+        ole.close()
+
+
+def check_patch(sample, tool, work, path, stream, dump, sheet_index):
     edits = plan_edits(stream, dump, sheet_index)
-    out_path = os.path.join(work, "%s.%d.patched.stream" % (sample, sheet_index))
-    run_tool(tool, "patch", stream_path, out_path, str(sheet_index), *[e[0] for e in edits])
-    with open(out_path, "rb") as f:
-        patched = f.read()
+    out_path = os.path.join(work, "%s.%d.patched.xls" % (sample, sheet_index))
+    run_tool(tool, "patch", path, out_path, str(sheet_index), *[e[0] for e in edits])
+    old_streams, new_streams = streams(path), streams(out_path)
+    if sorted(old_streams) != sorted(new_streams):
+        fail(sample, "stream list changed: %r -> %r" % (sorted(old_streams), sorted(new_streams)))
+    for name in old_streams:
+        if name != "Workbook" and old_streams[name] != new_streams.get(name):
+            fail(sample, "stream %r changed" % name)
+    patched = new_streams.get("Workbook", b"")
 
     before = xlrd_cells(xlrd.open_workbook(file_contents=stream))
     name = dump["sheets"][sheet_index]["name"]
@@ -188,14 +203,14 @@ def check_patch(sample, tool, work, stream_path, stream, dump, sheet_index):
                     keep_date = old is not None and old[0] == xlrd.XL_CELL_DATE
                     cells[key] = (xlrd.XL_CELL_DATE if keep_date else xlrd.XL_CELL_NUMBER, value)
         expected.append((sheet_name, cells))
-    after_book = xlrd.open_workbook(file_contents=patched)
+    after_book = xlrd.open_workbook(out_path)
     compare(sample, "patched (xlrd)", expected, xlrd_cells(after_book))
-    formatted = xlrd.open_workbook(file_contents=patched, formatting_info=True)
+    formatted = xlrd.open_workbook(out_path, formatting_info=True)
     compare(sample, "patched (xlrd with formatting)", expected, xlrd_cells(formatted))
     patched_dump = json.loads(run_tool(tool, "dump", out_path).stdout)
     compare(sample, "patched (ours vs xlrd)", xlrd_cells(after_book), our_cells(patched_dump))
 
-    problems_before = json.loads(run_tool(tool, "check", stream_path).stdout)
+    problems_before = json.loads(run_tool(tool, "check", path).stdout)
     problems_after = json.loads(run_tool(tool, "check", out_path).stdout)
     for k, (b, a) in enumerate(zip(problems_before, problems_after)):
         new = sorted(set(a) - set(b))
@@ -205,7 +220,7 @@ def check_patch(sample, tool, work, stream_path, stream, dump, sheet_index):
     formulas = [c for c in dump["sheets"][sheet_index]["cells"] if c[5]]
     if formulas:
         c = formulas[0]
-        proc = run_tool(tool, "patch", stream_path, out_path + ".formula", str(sheet_index),
+        proc = run_tool(tool, "patch", path, out_path + ".formula", str(sheet_index),
                         "n:%d:%d:1" % (c[0], c[1]), expect_ok=False)
         if proc.returncode != 3 or "formula" not in proc.stderr:
             fail(sample, "overwriting a formula cell was not refused: %s" % proc.stderr.strip())
@@ -221,17 +236,14 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     for path in args.files:
         sample = os.path.basename(path)
-        stream = olefile.OleFileIO(path).openstream("Workbook").read()
-        stream_path = os.path.join(args.work, sample + ".stream")
-        with open(stream_path, "wb") as f:
-            f.write(stream)
-        dump = json.loads(run_tool(args.tool, "dump", stream_path).stdout)
+        stream = streams(path)["Workbook"]
+        dump = json.loads(run_tool(args.tool, "dump", path).stdout)
         if compare(sample, "read", xlrd_cells(xlrd.open_workbook(path)), our_cells(dump)):
             print("ok %s: read" % sample)
         worksheets = [i for i, s in enumerate(dump["sheets"]) if s["worksheet"]]
         for sheet_index in worksheets:
             try:
-                check_patch(sample, args.tool, args.work, stream_path, stream, dump, sheet_index)
+                check_patch(sample, args.tool, args.work, path, stream, dump, sheet_index)
             except Exception as e:  # a tool failure is a test failure, reported per sample
                 fail(sample, "patch of sheet %d: %s" % (sheet_index, e))
     if failures:
