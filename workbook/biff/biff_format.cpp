@@ -38,6 +38,15 @@ void CheckBof(const Record& r, std::uint16_t expected_type) {
   }
 }
 
+void CheckSheetPosition(std::span<const std::uint8_t> stream, std::uint32_t position) {
+  if (position >= stream.size()) {
+    throw XlsError(XlsErrorCode::Truncated, "a sheet lies past the end of the Workbook stream");
+  }
+  if (RecordAt(stream, position).id != id::kBof) {
+    throw XlsError(XlsErrorCode::BadRecord, "no BOF record at sheet position " + std::to_string(position));
+  }
+}
+
 double RkValue(std::uint32_t rk) {
   double v;
   if (rk & 0x02) {

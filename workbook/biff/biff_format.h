@@ -89,6 +89,10 @@ Record RecordAt(std::span<const std::uint8_t> stream, std::size_t pos);
 // OldFormat for a BOF of BIFF5 or older, BadRecord for anything else that is not that BOF.
 void CheckBof(const Record& bof, std::uint16_t expected_type);
 
+// Every sheet's position must lie inside the stream (else Truncated: the file was cut short) and
+// hold a BOF record (else BadRecord), whatever the sheet's type.
+void CheckSheetPosition(std::span<const std::uint8_t> stream, std::uint32_t position);
+
 // The value of an RK number: a 30-bit integer or the top 30 bits of a double, optionally / 100.
 double RkValue(std::uint32_t rk);
 

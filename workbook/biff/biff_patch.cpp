@@ -170,6 +170,7 @@ GlobalsInfo ScanGlobals(std::span<const std::uint8_t> stream) {
     pos = r.end();
     if (r.id == id::kEof) {
       g.end = pos;
+      for (const SheetPointer& p : g.sheets) biff::CheckSheetPosition(stream, p.position);
       return g;
     }
     if (r.id == id::kFilePass) throw XlsError(XlsErrorCode::Encrypted, "the workbook is protected with a password");
@@ -193,7 +194,6 @@ struct SheetRecord {
 };
 
 std::vector<SheetRecord> ScanSheet(std::span<const std::uint8_t> stream, std::size_t start) {
-  if (start >= stream.size()) Bad("sheet position past the end of the stream");
   Record r = RecordAt(stream, start);
   biff::CheckBof(r, biff::kBofWorksheet);
   std::vector<SheetRecord> recs;
@@ -665,6 +665,13 @@ class SheetPatcher {
       b = HostFor(e.row);
       if (!b->is_new && !b->rows_sorted) Refuse("ROW records out of order");
       NewRow nr2{e.row, b->begin, MakeRow(e.row, e.col)};
+      // Writers that leave out ROW records may already have cells in this row.
+      auto it = std::lower_bound(sorted_units_.begin(), sorted_units_.end(), e.row,
+                                 [&](std::size_t u, std::uint16_t row) { return units_[u].row < row; });
+      for (; it != sorted_units_.end() && units_[*it].row == e.row; ++it) {
+        WidenRow(nr2.data, units_[*it].first);
+        WidenRow(nr2.data, units_[*it].last);
+      }
       if (!b->is_new) {
         nr2.anchor = b->row_recs.empty() ? b->begin : b->row_recs.back() + 1;
         for (const std::size_t rr : b->row_recs) {
@@ -995,8 +1002,7 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
     PutU32(out.data() + p.record_offset + 4, SheetPatcher::Shift(p.position, old_end, delta));
   }
   for (const SheetPointer& p : g.sheets) {
-    if (p.position < old_end || p.position >= stream.size()) continue;
-    if (RecordAt(stream, p.position).id != id::kBof) continue;
+    if (p.position < old_end) continue;
     int depth = 0;
     for (std::size_t pos = p.position;;) {
       if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");

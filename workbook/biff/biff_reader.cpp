@@ -217,7 +217,6 @@ class SheetReader {
 
   // Reads the substream whose BOF is at offset; returns the offset after its EOF.
   std::size_t Read(std::size_t offset) {
-    if (offset >= stream_.size()) Bad("sheet position past the end of the stream");
     const Record bof = RecordAt(stream_, offset);
     CheckBof(bof, biff::kBofWorksheet);
     std::size_t pos = bof.end();
@@ -407,6 +406,7 @@ WorkbookModel ReadWorkbookStream(std::span<const std::uint8_t> stream) {
   model.date1904 = g.date1904;
   model.sheets.reserve(g.sheets.size());
   for (auto& s : g.sheets) {
+    biff::CheckSheetPosition(stream, s.offset);
     Sheet& sheet = model.sheets.emplace_back();
     sheet.name = std::move(s.name);
     sheet.bof_offset = s.offset;

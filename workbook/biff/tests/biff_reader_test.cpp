@@ -309,6 +309,8 @@ TEST(BiffReader, BadInputGetsTheRightError) {
   past_end[sheet + 20 + 2] = 0xFF;  // the first cell record's length
   const Bytes two = BuildStream({}, {{"A", {Number(0, 0, 1)}}, {"B", {Number(0, 0, 2)}}});
   const std::uint32_t first_sheet = ReadWorkbookStream(two).sheets[0].bof_offset;
+  const Bytes two_with_chart = BuildStream({}, {{"A", {Number(0, 0, 1)}}, {"C", {}, 2}});
+  const std::uint32_t chart = ReadWorkbookStream(two_with_chart).sheets[1].bof_offset;
   struct Case {
     const char* name;
     Bytes stream;
@@ -327,7 +329,9 @@ TEST(BiffReader, BadInputGetsTheRightError) {
       {"globals without EOF", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(sheet - 4)),
        XlsErrorCode::Truncated},
       {"sheet without EOF", Bytes(good.begin(), good.end() - 4), XlsErrorCode::Truncated},
-      {"sheet position past the end", WithSheetPosition(good, 0, 0x7FFFFFFF), XlsErrorCode::BadRecord},
+      {"sheet position past the end", WithSheetPosition(good, 0, 0x7FFFFFFF), XlsErrorCode::Truncated},
+      {"chart sheet cut off", Bytes(two_with_chart.begin(), two_with_chart.begin() + static_cast<std::ptrdiff_t>(chart)),
+       XlsErrorCode::Truncated},
       {"sheet position not at a BOF", WithSheetPosition(good, 0, static_cast<std::uint32_t>(sheet + 20)),
        XlsErrorCode::BadRecord},
       {"sheet position inside the globals", WithSheetPosition(good, 0, 0), XlsErrorCode::BadRecord},

@@ -3,7 +3,9 @@
 // worksheets with BOUNDSHEET positions filled in.
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,132 @@ inline Bytes BuildStream(const std::vector<Bytes>& globals, const std::vector<Sh
     AddBytes(s, Eof());
   }
   return s;
+}
+
+inline std::uint16_t Read16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+inline std::uint32_t Read32(const Bytes& b, std::size_t at) {
+  return Read16(b, at) | (static_cast<std::uint32_t>(Read16(b, at + 2)) << 16);
+}
+inline void Write32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+// A sheet laid out as Excel writes one: INDEX, DEFCOLWIDTH, DIMENSIONS, row blocks of the rows
+// that fall in the same 32 (ROW records, cells, DBCELL), WINDOW2. INDEX and DBCELL hold zeros
+// until FillOffsets runs over the finished stream. Each cell record's row and columns come from
+// its own bytes (a STRING, SHRFMLA, ARRAY or TABLE goes with the cell before it);
+// rows_without_cells get a ROW record only.
+inline std::vector<Bytes> IndexedSheet(const std::vector<Bytes>& cells, const std::vector<std::uint16_t>& rows_without_cells = {},
+                                       const std::vector<Bytes>& before_dimensions = {}) {
+  std::map<std::uint16_t, std::vector<Bytes>> rows;
+  std::map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>> span;
+  for (const std::uint16_t r : rows_without_cells) {
+    rows[r];
+    span[r] = {0, 0};
+  }
+  std::uint32_t rw_mic = 0xFFFFFFFF, rw_mac = 0;
+  std::uint16_t col_mic = 0xFFFF, col_mac = 0;
+  std::uint16_t previous_row = 0;
+  for (const Bytes& c : cells) {
+    const std::uint16_t id = Read16(c, 0);
+    if (id == 0x0207 || id == 0x04BC || id == 0x0221 || id == 0x0236 || id == 0x003C) {
+      rows[previous_row].push_back(c);  // belongs to the FORMULA before it
+      continue;
+    }
+    const std::uint16_t row = Read16(c, 4), first = Read16(c, 6);
+    previous_row = row;
+    const std::uint16_t last = (id == 0x00BD || id == 0x00BE) ? Read16(c, c.size() - 2) : first;
+    rows[row].push_back(c);
+    auto& sp = span[row];
+    if (sp.first == sp.second) sp = {first, static_cast<std::uint16_t>(last + 1)};
+    sp.first = std::min(sp.first, first);
+    sp.second = std::max<std::uint16_t>(sp.second, static_cast<std::uint16_t>(last + 1));
+    rw_mic = std::min<std::uint32_t>(rw_mic, row);
+    rw_mac = std::max<std::uint32_t>(rw_mac, row + 1u);
+    col_mic = std::min(col_mic, first);
+    col_mac = std::max<std::uint16_t>(col_mac, static_cast<std::uint16_t>(last + 1));
+  }
+  if (cells.empty()) rw_mic = rw_mac = col_mic = col_mac = 0;
+  std::map<int, std::vector<std::uint16_t>> blocks;
+  for (const auto& [row, _] : rows) blocks[row / 32].push_back(row);
+  std::vector<Bytes> out;
+  Bytes index(16 + 4 * blocks.size(), 0);
+  out.push_back(Rec(0x020B, index));
+  out.push_back(DefColWidth());
+  for (const Bytes& r : before_dimensions) out.push_back(r);
+  out.push_back(Dimensions(rw_mic, rw_mac, col_mic, col_mac));
+  for (const auto& [_, block_rows] : blocks) {
+    for (const std::uint16_t r : block_rows) out.push_back(Row(r, span[r].first, span[r].second));
+    for (const std::uint16_t r : block_rows) {
+      for (const Bytes& c : rows[r]) out.push_back(c);
+    }
+    out.push_back(Rec(0x00D7, Bytes(4 + 2 * block_rows.size(), 0)));
+  }
+  out.push_back(Rec(0x023E, Bytes(18, 0)));
+  return out;
+}
+
+// Fills INDEX (rows, DEFCOLWIDTH, DBCELL positions) and DBCELL (first ROW, first cell of each row)
+// of every sheet of a built stream.
+inline void FillOffsets(Bytes& s) {
+  std::vector<std::uint32_t> sheets;
+  std::size_t pos = 0;
+  for (; pos + 4 <= s.size();) {
+    const std::uint16_t id = Read16(s, pos);
+    if (id == 0x0085) sheets.push_back(Read32(s, pos + 4));
+    pos += 4 + Read16(s, pos + 2);
+    if (id == 0x000A) break;
+  }
+  for (const std::uint32_t start : sheets) {
+    std::vector<std::size_t> recs;
+    for (pos = start; pos + 4 <= s.size();) {
+      recs.push_back(pos);
+      const std::uint16_t id = Read16(s, pos);
+      pos += 4 + Read16(s, pos + 2);
+      if (id == 0x000A) break;
+    }
+    std::size_t index = 0, defcolwidth = 0, dimensions = 0;
+    std::vector<std::size_t> dbcells, rows, cells;
+    for (const std::size_t r : recs) {
+      const std::uint16_t id = Read16(s, r);
+      if (id == 0x020B) index = r;
+      if (id == 0x0055) defcolwidth = r;
+      if (id == 0x0200) dimensions = r;
+      if (id == 0x0208) rows.push_back(r);
+      if (id == 0x0203 || id == 0x027E || id == 0x00BD || id == 0x00FD || id == 0x0204 || id == 0x0201 ||
+          id == 0x00BE || id == 0x0205 || id == 0x0006) {
+        cells.push_back(r);
+      }
+      if (id == 0x00D7) {
+        if (!rows.empty()) {
+          Write32(s, r + 4, static_cast<std::uint32_t>(r - rows.front()));
+          std::size_t base = rows.front() + 20;
+          for (std::size_t k = 0; k < rows.size(); ++k) {
+            std::size_t first = r;
+            for (const std::size_t c : cells) {
+              if (Read16(s, c + 4) >= Read16(s, rows[k] + 4)) {
+                first = c;
+                break;
+              }
+            }
+            s[r + 8 + 2 * k] = static_cast<std::uint8_t>(first - base);
+            s[r + 9 + 2 * k] = static_cast<std::uint8_t>((first - base) >> 8);
+            base = first;
+          }
+        }
+        dbcells.push_back(r);
+        rows.clear();
+        cells.clear();
+      }
+    }
+    if (!index) continue;
+    Write32(s, index + 8, Read32(s, dimensions + 4));
+    Write32(s, index + 12, Read32(s, dimensions + 8));
+    Write32(s, index + 16, static_cast<std::uint32_t>(defcolwidth));
+    for (std::size_t k = 0; k < dbcells.size(); ++k) Write32(s, index + 20 + 4 * k, static_cast<std::uint32_t>(dbcells[k]));
+  }
 }
 
 }  // namespace velumin::xls::testing
