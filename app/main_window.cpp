@@ -115,7 +115,9 @@ void KeepLabelColour(QLabel* label) {
   label->setPalette(p);
 }
 
-QTextEdit* MakeDisplayBox(QWidget* parent, Qt::Alignment alignment, const QFont& font) {
+// The display boxes: read-only, no frame, no scroll bars, their own colours and font. Lines keep a
+// fixed height of one pixel over the font size, so that one line of CJK text fits the 28-pixel prompt.
+QTextEdit* MakeDisplayBox(QWidget* parent, Qt::Alignment alignment, const QFont& font, int margin) {
   auto* box = new QTextEdit(parent);
   box->setReadOnly(true);
   box->setAcceptRichText(false);
@@ -127,8 +129,9 @@ QTextEdit* MakeDisplayBox(QWidget* parent, Qt::Alignment alignment, const QFont&
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->setLineWrapMode(QTextEdit::WidgetWidth);
   box->setFont(font);
+  box->document()->setDocumentMargin(margin);
   box->setProperty(kBoxAlignment, int(alignment));
-  box->setAlignment(alignment);
+  box->setProperty(kBoxLineHeight, font.pixelSize() + 1);
   QPalette p = box->palette();
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     p.setColor(group, QPalette::Base, kDisplayBackground);
@@ -233,9 +236,13 @@ void MainWindow::buildControls() {
         w = box;
         break;
       }
-      case Kind::Multi:
-        w = MakeDisplayBox(container, Qt::AlignLeft, gui);
+      case Kind::Multi: {
+        // the prompt is centred and uses its whole height; the revealed entry keeps a small margin
+        const bool prompt = name == QStringLiteral("编辑框_显示");
+        w = MakeDisplayBox(container, prompt ? Qt::AlignHCenter : Qt::AlignLeft,
+                           OwnFont(gui, kDisplayFontPixels, true), prompt ? 0 : 2);
         break;
+      }
     }
     w->setObjectName(name);
     w->setGeometry(e.x, e.y, e.width, e.height);
@@ -252,14 +259,6 @@ void MainWindow::buildControls() {
   labelAlign("标签_背默进度", Qt::AlignRight);
 
   findChild<QLineEdit*>(QStringLiteral("编辑框_随机背默抽取数"))->setFont(OwnFont(gui, kDrawCountFontPixels, false));
-  const QFont display = OwnFont(gui, kDisplayFontPixels, true);
-  for (const char* name : {"编辑框_显示", "编辑框_显示全部"}) {
-    auto* box = findChild<QTextEdit*>(QString::fromUtf8(name));
-    box->setFont(display);
-    const Qt::Alignment a = QByteArray(name) == "编辑框_显示" ? Qt::AlignHCenter : Qt::AlignLeft;
-    box->setProperty(kBoxAlignment, int(a));
-    box->setAlignment(a);
-  }
 
   // Every tab stop, disabled ones included: they take their place again once enabled.
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);

@@ -57,12 +57,17 @@ void QtControls::setText(const Text& name, const Text& value) {
     line->setText(ToQString(value));
   } else if (auto* edit = qobject_cast<QTextEdit*>(w)) {
     edit->setPlainText(ToWidget(value));
-    // setPlainText drops paragraph formats: give every paragraph the box's own alignment again
+    // setPlainText drops paragraph formats: give every paragraph the box's own format again
     QTextCursor all(edit->document());
     all.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setAlignment(Qt::Alignment(edit->property(kBoxAlignment).toInt()));
+    if (const QVariant height = edit->property(kBoxLineHeight); height.isValid())
+      format.setLineHeight(height.toInt(), QTextBlockFormat::FixedHeight);
     all.mergeBlockFormat(format);
+    // show the beginning, as a box without scroll bars must
+    edit->moveCursor(QTextCursor::Start);
+    edit->ensureCursorVisible();
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setText(ToWidget(value));
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {

@@ -8,6 +8,8 @@ namespace velumin {
 
 // Property of a multi-line box holding its paragraph alignment (an int of Qt::Alignment).
 inline constexpr char kBoxAlignment[] = "boxAlignment";
+// Property of a multi-line box holding its fixed line height in pixels (an int; absent: the font's).
+inline constexpr char kBoxLineHeight[] = "boxLineHeight";
 
 class QtControls : public Controls {
  public:

@@ -45,14 +45,19 @@ window_of() {
   return 1
 }
 
-# Waits for the process to end; prints its exit code (or "timeout").
-exit_code_of() {
+# Waits for the process to end and sets code to its exit code (or "timeout"). Not in a subshell:
+# only the parent shell can wait for it.
+wait_exit() {
   local pid=$1
+  code=timeout
   for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; echo $?; return; }
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      code=$?
+      return
+    fi
     sleep 0.1
   done
-  echo timeout
 }
 
 # --- with the workbook -------------------------------------------------------------------------
@@ -79,7 +84,7 @@ if wid=$(window_of $app); then
   [ -n "$shot" ] && import -window root "$shot"
   xdotool windowactivate --sync "$wid" 2>/dev/null
   xdotool key --clearmodifiers Escape
-  code=$(exit_code_of $app)
+  wait_exit $app
   [ "$code" = 0 ] || fail "Esc: exit code $code"
 else
   fail "no window appeared"
@@ -95,10 +100,10 @@ if wid=$(window_of $app); then
   sleep 0.3
   title=$(xdotool getwindowname "$wid")
   [ "$title" = "错误：" ] || fail "missing workbook: window '$title' instead of the error box"
-  [ -z "$(xdotool search --onlyvisible --pid $app --name '^Velumin$' 2>/dev/null)" ] || fail "main window shown"
+  [ -z "$(xdotool search --all --onlyvisible --pid $app --name '^Velumin$' 2>/dev/null)" ] || fail "main window shown"
   xdotool windowactivate --sync "$wid" 2>/dev/null
   xdotool key --clearmodifiers Return
-  code=$(exit_code_of $app)
+  wait_exit $app
   [ "$code" = 0 ] || fail "missing workbook: exit code $code"
 else
   fail "missing workbook: no box appeared"

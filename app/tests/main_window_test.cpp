@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -243,11 +244,24 @@ TEST_F(WindowTest, FontsColoursAndAlignments) {
   controls.setText(T("编辑框_显示"), T("食べる\r\nたべる"));
   auto* prompt = get<QTextEdit>("编辑框_显示");
   EXPECT_EQ(prompt->toPlainText(), QStringLiteral("食べる\nたべる"));
-  for (QTextBlock b = prompt->document()->begin(); b.isValid(); b = b.next())
+  for (QTextBlock b = prompt->document()->begin(); b.isValid(); b = b.next()) {
     EXPECT_EQ(b.blockFormat().alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(b.blockFormat().lineHeight(), 28);
+    EXPECT_EQ(b.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
+  }
   EXPECT_EQ(controls.text(T("编辑框_显示")), T("食べる\r\nたべる"));
   controls.setText(T("编辑框_显示全部"), T("<b>x</b>\r\n吃"));
   EXPECT_EQ(controls.text(T("编辑框_显示全部")), T("<b>x</b>\r\n吃"));
+  // one line of CJK fits the prompt whole, and a long entry shows from its first line
+  showActive();
+  controls.setText(T("编辑框_显示"), T("学生"));
+  QApplication::processEvents();
+  EXPECT_EQ(prompt->verticalScrollBar()->maximum(), 0);
+  auto* reveal = get<QTextEdit>("编辑框_显示全部");
+  controls.setText(T("编辑框_显示全部"), T("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10"));
+  QApplication::processEvents();
+  EXPECT_GT(reveal->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(reveal->verticalScrollBar()->value(), 0);
   controls.setText(T("标签_背默进度"), T("3/10"));
   EXPECT_EQ(get<QLabel>("标签_背默进度")->text(), QStringLiteral("3/10"));
   // GB18030 text outside GBK survives the round trip
