@@ -1,11 +1,10 @@
 // The statements the program sends, answered by the engine over sheets built in memory.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "core/conversions.h"
 #include "workbook/source/sheet_engine.h"
 #include "workbook/source/tests/sheet_fixture.h"
+#include "workbook/source/tests/vocabulary.h"
 #include "workbook/statements.h"
 
 namespace velumin {
@@ -14,187 +13,42 @@ namespace {
 using testing::Formula;
 using testing::MemoryWorkbook;
 using testing::OpenRows;
-using testing::TestCell;
 using testing::TestRows;
+
+using testing::Count;
+using testing::Str;
 
 const Text kCount = 语句::全部计数;
 
-// The vocabulary rows by column name. Lessons, categories and flags cover the cases the statements
-// distinguish: a lesson typed as text, a flag typed as a number, flags " 1" and "1.0", a category that
-// is neither 单词 nor 短语, a repeated serial, empty 日文 and 中文.
-std::vector<std::map<Text, TestCell>> VocabularyRows() {
-  const TestCell none = std::monostate{};
-  auto row = [&](double serial, TestCell lesson, const char* kana, TestCell kanji, const char* pos, TestCell chinese,
-                 const char* category, TestCell flag) {
-    return std::map<Text, TestCell>{{"序号", serial},     {"所属课文", lesson},  {"假名", Text(kana)}, {"日文", kanji},
-                                    {"词性", Text(pos)},   {"中文", chinese},     {"词语分类", Text(category)},
-                                    {"易忘词库", flag},    {"备注", Text("注")}, {"难度", 3.0}};
-  };
-  return {
-      row(1, 1.0, "わたし", Text("私"), "代", Text("我"), "单词", Text("1")),
-      row(2, 1.0, "あなた", none, "代", Text("你"), "单词", none),
-      row(3, 2.0, "がくせい", Text("学生"), "名", Text(""), "单词", Text(" 1")),
-      row(4, 24.0, "おはよう", Text(""), "感", Text("早上好"), "短语", Text("1.0")),
-      row(5, 25.0, "ありがとう", none, "感", Text("谢谢"), "短语", 1.0),
-      row(6, 30.0, "ほん", Text("本"), "名", Text("书"), "单词", none),
-      row(7, Text("48"), "えき", Text("駅"), "名", Text("车站"), "单词", Text("1")),
-      row(7, 3.0, "でんしゃ", Text("電車"), "名", Text("电车"), "单词", none),
-      row(9, 10.0, "たべる", Text("食べる"), "动", Text("吃"), "其他", Text("1")),
-  };
-}
-
-struct Shape {
-  const char* what;
-  std::vector<Text> columns;
-};
-
-const Shape kShapes[] = {
-    {"lesson second, category seventh", {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"}},
-    {"category second, lesson seventh", {"序号", "词语分类", "假名", "日文", "词性", "中文", "所属课文", "易忘词库"}},
-    {"ten columns", {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库", "备注", "难度"}},
-    {"seven columns", {"序号", "所属课文", "假名", "日文", "中文", "词语分类", "易忘词库"}},
-};
-
-TestRows BuildRows(const std::vector<Text>& columns) {
-  TestRows rows;
-  rows.emplace_back();
-  for (const Text& name : columns) rows.back().push_back(name);
-  for (auto& word : VocabularyRows()) {
-    rows.emplace_back();
-    for (const Text& name : columns) rows.back().push_back(word.at(name));
-  }
-  return rows;
-}
-
-Text Str(const FieldValue& v) { return ValueToText(v); }
-
-// Runs a count statement and returns its integer, or -1 when rejected or not an integer.
-int Count(DataSource& ds, const Text& statement) {
-  RecordSetHandle h = ds.Query(statement);
-  if (h == 0) return -1;
-  FieldValue v = ds.ReadField(h, 1);
-  ds.CloseRecordSet(h);
-  if (!std::holds_alternative<std::int32_t>(v)) return -2;
-  return std::get<std::int32_t>(v);
-}
-
-// The 序号 of every row statement 7 delivers, read by name, as many as its count said.
-std::vector<Text> Serials(DataSource& ds, const Text& count_statement) {
-  const int n = Count(ds, count_statement);
-  Text rows = count_statement;
-  rows.replace(rows.find("count(*)"), 8, "*");
-  RecordSetHandle h = ds.Query(rows);
-  std::vector<Text> serials;
-  for (int i = 0; i < n; ++i) {
-    serials.push_back(Str(ds.ReadField(h, Text("序号"))));
-    ds.MoveNext(h);
-  }
-  EXPECT_TRUE(std::holds_alternative<double>(ds.ReadField(h, Text("序号"))));  // past the end: the numeric empty 0
-  EXPECT_EQ(Str(ds.ReadField(h, Text("序号"))), "0");
-  ds.CloseRecordSet(h);
-  return serials;
-}
-
-class Statements : public ::testing::TestWithParam<Shape> {};
-
-TEST_P(Statements, CountsAndRowStatements) {
-  auto ds = OpenRows(BuildRows(GetParam().columns));
-  using V = std::vector<Text>;
-  EXPECT_EQ(Count(*ds, 语句::全部计数), 9);
-  EXPECT_EQ(Count(*ds, 语句::全部课程计数), 9);
-  EXPECT_EQ(Serials(*ds, 语句::上册计数), (V{"1", "2", "3", "4", "7", "9"}));
-  EXPECT_EQ(Serials(*ds, 语句::下册计数), (V{"5", "6", "7"}));  // the lesson typed as text "48" counts
-  const Text range = Text(语句::课文范围计数前缀) + "2" + 语句::课文范围计数中段 + "24";
-  EXPECT_EQ(Serials(*ds, range), (V{"3", "4", "7", "9"}));
-  EXPECT_EQ(Serials(*ds, range + 语句::单词条件), (V{"3", "7"}));
-  EXPECT_EQ(Serials(*ds, range + 语句::短语条件), (V{"4"}));
-  EXPECT_EQ(Serials(*ds, Text(语句::全部课程计数) + 语句::短语条件), (V{"4", "5"}));
-  // Flags: "1" and the number 1 match; " 1" and "1.0" do not.
-  EXPECT_EQ(Serials(*ds, 语句::易忘词计数), (V{"1", "5", "7", "9"}));
-  EXPECT_EQ(Serials(*ds, Text(语句::易忘词计数) + 语句::单词条件), (V{"1", "7"}));
-  // A lesson box left empty makes the range statement malformed: rejected.
-  EXPECT_EQ(Count(*ds, Text(语句::课文范围计数前缀) + 语句::课文范围计数中段 + "5"), -1);
-  EXPECT_NE(ds->LastError().find("语句有误"), Text::npos);
-}
-
-TEST_P(Statements, WordStatementReadsEightFieldsInSheetOrder) {
-  const std::vector<Text>& columns = GetParam().columns;
-  auto ds = OpenRows(BuildRows(columns));
-  auto words = VocabularyRows();
-  // Every serial, the first row of a repeated one.
-  for (double serial : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 9.0}) {
-    SCOPED_TRACE(serial);
-    const auto& word = *std::find_if(words.begin(), words.end(),
-                                     [&](auto& w) { return std::get<double>(w.at("序号")) == serial; });
-    RecordSetHandle h = ds->Query(语句::单词语句前缀 + NumberToText(serial));
-    ASSERT_NE(h, 0);
-    for (int field = 1; field <= 8; ++field) {
-      FieldValue v = ds->ReadField(h, field);
-      if (static_cast<size_t>(field) > columns.size()) {
-        EXPECT_EQ(v, FieldValue(Text()));  // fewer columns: the missing fields are empty texts
-        continue;
-      }
-      const Text& name = columns[static_cast<size_t>(field - 1)];
-      const TestCell& cell = word.at(name);
-      if (name == "序号" || name == "所属课文" || name == "难度") {
-        ASSERT_TRUE(std::holds_alternative<double>(v)) << name;  // numeric columns give reals
-      } else {
-        ASSERT_TRUE(std::holds_alternative<Text>(v)) << name;
-      }
-      Text expected;
-      if (auto* d = std::get_if<double>(&cell)) expected = NumberToText(*d);
-      if (auto* t = std::get_if<Text>(&cell)) expected = *t;
-      EXPECT_EQ(Str(v), expected) << name;
-    }
-    ds->CloseRecordSet(h);
-  }
-  // The repeated serial 7 gives its first row, then the second, in sheet order.
-  RecordSetHandle h = ds->Query(Text(语句::单词语句前缀) + "7");
-  EXPECT_EQ(Str(ds->ReadField(h, Text("假名"))), "えき");
-  ds->MoveNext(h);
-  EXPECT_EQ(Str(ds->ReadField(h, Text("假名"))), "でんしゃ");
-  ds->CloseRecordSet(h);
-}
-
-TEST_P(Statements, FlagUpdatesChangeEveryRowOfTheSerial) {
+// What an update hands to the save: only the cells whose value changed, typed by their column.
+TEST(Updates, FlagUpdatesWriteOnlyChangedCellsAsText) {
   std::shared_ptr<MemoryWorkbook> book;
-  auto ds = OpenRows(BuildRows(GetParam().columns), &book);
-  const size_t flag_column = static_cast<size_t>(
-      std::find(GetParam().columns.begin(), GetParam().columns.end(), Text("易忘词库")) - GetParam().columns.begin());
-
+  auto ds = OpenRows(testing::BuildRows(testing::Shapes()[1].columns), &book);
   ASSERT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "7"));
   EXPECT_EQ(ds->LastRowsMatched(), 2);
-  EXPECT_EQ(Serials(*ds, 语句::易忘词计数), (std::vector<Text>{"1", "5", "7", "7", "9"}));
-  // Only the second row of 7 changed (the first already held "1"), as a text cell "1".
+  // The first row of 7 already held "1": only the second changes, to a text cell "1".
   ASSERT_EQ(book->writes.size(), 1u);
   ASSERT_EQ(book->writes[0].size(), 1u);
   EXPECT_EQ(book->writes[0][0].row, 8);
-  EXPECT_EQ(book->writes[0][0].col, flag_column);
+  EXPECT_EQ(book->writes[0][0].col, 7);
   EXPECT_EQ(book->writes[0][0].kind, xls::CellEdit::Kind::Text);
   EXPECT_EQ(book->writes[0][0].text, "1");
-  RecordSetHandle h = ds->Query(Text(语句::单词语句前缀) + "7");
-  ds->MoveNext(h);
-  EXPECT_EQ(ds->ReadField(h, Text("易忘词库")), FieldValue(Text("1")));
-  ds->CloseRecordSet(h);
 
   ASSERT_TRUE(ds->Execute(Text(语句::删除易忘前缀) + "7"));
-  EXPECT_EQ(Serials(*ds, 语句::易忘词计数), (std::vector<Text>{"1", "5", "9"}));
   ASSERT_EQ(book->writes.size(), 2u);
   ASSERT_EQ(book->writes[1].size(), 2u);
+  EXPECT_EQ(book->writes[1][0].row, 7);
   EXPECT_EQ(book->writes[1][0].kind, xls::CellEdit::Kind::Clear);
+  EXPECT_EQ(book->writes[1][1].row, 8);
   EXPECT_EQ(book->writes[1][1].kind, xls::CellEdit::Kind::Clear);
-  // The cleared flag is an empty cell, which "= ''" never matches.
-  EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 易忘词库 = ''"), 0);
   EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 易忘词库 is null"), 4);
 
-  // Setting a flag a row already holds, or a serial with no row, writes nothing and succeeds.
+  // A flag the row already holds, or a serial with no row: nothing to write.
   EXPECT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
   EXPECT_TRUE(ds->Execute(Text(语句::删除易忘前缀) + "12345"));
+  EXPECT_EQ(ds->LastRowsMatched(), 0);
   EXPECT_EQ(book->writes.size(), 2u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Shapes, Statements, ::testing::ValuesIn(kShapes),
-                         [](const auto& info) { return "shape" + std::to_string(info.index); });
 
 // --- Record sets ---------------------------------------------------------------------------------
 

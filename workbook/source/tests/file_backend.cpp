@@ -1,0 +1,31 @@
+// The statement table's sheets, written to .xls files by our writer and opened as start-up does.
+#include <gtest/gtest.h>
+
+#include "core/encoding.h"
+#include "workbook/source/tests/file_fixture.h"
+#include "workbook/source/tests/vocabulary.h"
+#include "workbook/source/xls_data_source.h"
+#include "workbook/statements.h"
+
+namespace velumin::testing {
+namespace {
+
+class FileSource : public XlsDataSource {
+ public:
+  TempDir dir;
+};
+
+}  // namespace
+
+std::unique_ptr<DataSource> OpenForTest(const TestRows& rows) {
+  auto source = std::make_unique<FileSource>();
+  const auto path = source->dir.path() / TextToUtf8(语句::工作簿文件名);  // UTF-8 on disk
+  xls::WriteNewFile(path, xls::WriteXls({ToWriterSheet(rows)}));
+  if (!source->OpenWorkbook(ConnectionFor(path))) {
+    ADD_FAILURE() << "cannot open the generated workbook";
+    return nullptr;
+  }
+  return source;
+}
+
+}  // namespace velumin::testing

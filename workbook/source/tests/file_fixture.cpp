@@ -1,0 +1,80 @@
+#include "workbook/source/tests/file_fixture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/encoding.h"
+#include "workbook/statements.h"
+
+namespace velumin::testing {
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/velumin-source-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+xls::WriterSheet ToWriterSheet(const TestRows& rows, const std::string& name) {
+  xls::WriterSheet sheet;
+  sheet.name = TextToUtf8(name);
+  for (const auto& row : rows) {
+    sheet.rows.emplace_back();
+    for (const TestCell& cell : row) {
+      if (auto* d = std::get_if<double>(&cell)) {
+        sheet.rows.back().emplace_back(*d);
+      } else if (auto* t = std::get_if<Text>(&cell)) {
+        sheet.rows.back().emplace_back(TextToUtf8(*t));
+      } else if (std::holds_alternative<std::monostate>(cell)) {
+        sheet.rows.back().emplace_back(std::monostate{});
+      } else {
+        throw std::invalid_argument("the writer makes numbers and texts only");
+      }
+    }
+  }
+  return sheet;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Text ConnectionFor(const std::filesystem::path& path) {
+  return Text(语句::连接串前缀) + Utf8ToText(path.string()) + 语句::连接串后缀;
+}
+
+std::set<std::string> XlrdCells(const std::filesystem::path& path) {
+  const std::string command =
+      std::string("/usr/bin/python3 '") + VELUMIN_SOURCE_TEST_DIR + "/xlrd_cells.py' '" + path.string() + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run python3");
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << output;
+  std::set<std::string> lines;
+  std::istringstream stream(output);
+  for (std::string line; std::getline(stream, line);) lines.insert(line);
+  return lines;
+}
+
+}  // namespace velumin::testing

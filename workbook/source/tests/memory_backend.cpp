@@ -1,0 +1,8 @@
+// The statement table's sheets, served from memory.
+#include "workbook/source/tests/vocabulary.h"
+
+namespace velumin::testing {
+
+std::unique_ptr<DataSource> OpenForTest(const TestRows& rows) { return OpenRows(rows); }
+
+}  // namespace velumin::testing

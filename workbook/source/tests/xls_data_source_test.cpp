@@ -1,0 +1,285 @@
+// The data source on real files: generated workbooks, damaged ones, the sample workbooks, and the
+// update path from the statement to the saved file as an independent reader (xlrd) sees it.
+#include "workbook/source/xls_data_source.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/encoding.h"
+#include "workbook/cfb/compound_file.h"
+#include "workbook/source/error_texts.h"
+#include "workbook/source/tests/file_fixture.h"
+#include "workbook/source/tests/vocabulary.h"
+#include "workbook/statements.h"
+
+namespace velumin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using V = std::vector<Text>;
+
+const Text kFlagCount = 语句::易忘词计数;
+
+class WorkbookFile : public ::testing::Test {
+ protected:
+  fs::path WriteVocabulary(const xls::WriterOptions& options = {}) {
+    // A second sheet that no statement touches.
+    xls::WriterSheet other = ToWriterSheet({{Text("备注")}, {Text("别动")}, {42.0}}, "其他");
+    WriteFile(path_, xls::WriteXls({other, ToWriterSheet(BuildRows(Shapes()[0].columns))}, options));
+    return path_;
+  }
+  // Flag of the rows of a serial, in sheet order.
+  static V Flags(DataSource& ds, int serial) {
+    V flags;
+    RecordSetHandle h = ds.Query(Text(语句::单词语句前缀) + std::to_string(serial));
+    for (int i = 0; i < 2; ++i, ds.MoveNext(h)) flags.push_back(Str(ds.ReadField(h, Text("易忘词库"))));
+    ds.CloseRecordSet(h);
+    return flags;
+  }
+
+  TempDir dir_;
+  fs::path path_ = dir_.path() / TextToUtf8(语句::工作簿文件名);
+};
+
+class FlagsOnFile : public WorkbookFile, public ::testing::WithParamInterface<xls::WriterOptions> {};
+
+TEST_P(FlagsOnFile, SetAndClearedFlagsSurviveReopeningAndNoOtherCellChanges) {
+  WriteVocabulary(GetParam());
+  const std::set<std::string> original = XlrdCells(path_);
+  // xlrd's line of a flag "1": sheet 1, row, column 7, a text cell.
+  auto flag_line = [](int row) { return "1\t" + std::to_string(row) + "\t7\t1\t'1'"; };
+  ASSERT_TRUE(original.count(flag_line(7)));   // the first row of serial 7 holds "1" already
+  ASSERT_FALSE(original.count(flag_line(8)));
+
+  XlsDataSource ds;
+  ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_))) << TextToUtf8(ds.LastError());
+  ASSERT_TRUE(ds.Execute(Text(语句::加入易忘前缀) + "7")) << TextToUtf8(ds.LastError());
+  {
+    XlsDataSource reopened;
+    ASSERT_TRUE(reopened.OpenWorkbook(ConnectionFor(path_)));
+    EXPECT_EQ(Flags(reopened, 7), (V{"1", "1"}));
+    EXPECT_EQ(Serials(reopened, kFlagCount), (V{"1", "5", "7", "7", "9"}));
+  }
+  std::set<std::string> expected = original;
+  expected.insert(flag_line(8));
+  EXPECT_EQ(XlrdCells(path_), expected);
+
+  ASSERT_TRUE(ds.Execute(Text(语句::删除易忘前缀) + "7")) << TextToUtf8(ds.LastError());
+  {
+    XlsDataSource reopened;
+    ASSERT_TRUE(reopened.OpenWorkbook(ConnectionFor(path_)));
+    EXPECT_EQ(Flags(reopened, 7), (V{"", ""}));
+    EXPECT_EQ(Serials(reopened, kFlagCount), (V{"1", "5", "9"}));
+  }
+  expected = original;
+  expected.erase(flag_line(7));
+  EXPECT_EQ(XlrdCells(path_), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(WriterOptions, FlagsOnFile,
+                         ::testing::Values(xls::WriterOptions{true, true}, xls::WriterOptions{false, false}),
+                         [](const auto& info) { return info.param.shared_strings ? "SharedStrings" : "InlineText"; });
+
+TEST_F(WorkbookFile, AnOutsideEditBetweenOpenAndUpdateIsKept) {
+  WriteVocabulary();
+  XlsDataSource ds;
+  ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_)));
+  // Another program rewrites the workbook with one changed cell: 中文 of serial 3.
+  TestRows rows = BuildRows(Shapes()[0].columns);
+  rows[3][5] = Text("改过");
+  WriteFile(path_, xls::WriteXls({ToWriterSheet(rows)}));
+
+  ASSERT_TRUE(ds.Execute(Text(语句::加入易忘前缀) + "2")) << TextToUtf8(ds.LastError());
+  XlsDataSource reopened;
+  ASSERT_TRUE(reopened.OpenWorkbook(ConnectionFor(path_)));
+  RecordSetHandle h = reopened.Query(Text(语句::单词语句前缀) + "3");
+  EXPECT_EQ(reopened.ReadField(h, 6), FieldValue(Text("改过")));
+  EXPECT_EQ(Flags(reopened, 2), (V{"1", ""}));
+  // The source that made the update sees the outside edit too.
+  h = ds.Query(Text(语句::单词语句前缀) + "3");
+  EXPECT_EQ(ds.ReadField(h, 6), FieldValue(Text("改过")));
+}
+
+TEST_F(WorkbookFile, ReadOnlyFileOrConnectionRefusesAndChangesNothing) {
+  WriteVocabulary();
+  const auto bytes = ReadFile(path_);
+  XlsDataSource ds;
+  ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_)));
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  EXPECT_FALSE(ds.Execute(Text(语句::加入易忘前缀) + "2"));
+  EXPECT_NE(ds.LastError().find("无法保存"), Text::npos);
+  EXPECT_EQ(ReadFile(path_), bytes);
+  EXPECT_EQ(Flags(ds, 2), (V{"", ""}));
+  EXPECT_EQ(Count(ds, kFlagCount), 4);
+  // Writable again: the same update goes through.
+  ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
+  EXPECT_TRUE(ds.Execute(Text(语句::加入易忘前缀) + "2")) << TextToUtf8(ds.LastError());
+  EXPECT_EQ(Count(ds, kFlagCount), 5);
+
+  // Without ReadOnly=False the connection is read-only, as the Excel driver's.
+  const auto saved = ReadFile(path_);
+  XlsDataSource reader;
+  ASSERT_TRUE(reader.OpenWorkbook(Text("DBQ=") + Utf8ToText(path_.string())));
+  EXPECT_FALSE(reader.Execute(Text(语句::删除易忘前缀) + "2"));
+  EXPECT_NE(reader.LastError().find("只读"), Text::npos);
+  EXPECT_EQ(ReadFile(path_), saved);
+}
+
+TEST_F(WorkbookFile, WorkbookReplacedByGarbageOrRemovedIsLeftAlone) {
+  WriteVocabulary();
+  XlsDataSource ds;
+  ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_)));
+  const std::vector<std::uint8_t> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'x', 'l', 's'};
+  WriteFile(path_, garbage);
+  EXPECT_FALSE(ds.Execute(Text(语句::加入易忘前缀) + "2"));
+  EXPECT_NE(ds.LastError().find(XlsErrorText(xls::XlsErrorCode::NotCompoundFile)), Text::npos);
+  EXPECT_EQ(ReadFile(path_), garbage);
+  EXPECT_EQ(Count(ds, kFlagCount), 4);  // the table as it was
+
+  fs::remove(path_);
+  EXPECT_FALSE(ds.Execute(Text(语句::加入易忘前缀) + "2"));
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+// --- Workbooks that cannot serve ------------------------------------------------------------------
+
+std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::vector<std::uint8_t> VocabularyStream() {
+  return xls::WriteWorkbookStream({ToWriterSheet(BuildRows(Shapes()[0].columns))});
+}
+
+TEST_F(WorkbookFile, UnusableWorkbooksFailToOpenWithAPlainReason) {
+  using xls::XlsErrorCode;
+  const std::vector<std::uint8_t> good = xls::WriteXls({ToWriterSheet(BuildRows(Shapes()[0].columns))});
+  std::vector<std::uint8_t> encrypted = VocabularyStream();
+  {
+    // FILEPASS (RC4, as Excel writes it) right after the globals' BOF.
+    const size_t bof_end = 4 + (encrypted[2] | encrypted[3] << 8);
+    std::vector<std::uint8_t> filepass = {0x2F, 0x00, 0x36, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00};
+    filepass.resize(4 + 0x36, 0xAB);
+    encrypted.insert(encrypted.begin() + static_cast<long>(bof_end), filepass.begin(), filepass.end());
+  }
+  std::vector<std::uint8_t> biff5_bof = VocabularyStream();
+  biff5_bof[4] = 0x00;  // BOF version 0x0500
+  biff5_bof[5] = 0x05;
+  std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::vector<XlsErrorCode> codes;  // any of these
+  } cases[] = {
+      {"zero-length", {}, {XlsErrorCode::Empty}},
+      {"CSV", Bytes("序号,假名\n1,あ\n"), {XlsErrorCode::NotCompoundFile}},
+      {"xlsx", Bytes(std::string_view("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00[Content_Types].xml", 38)),
+       {XlsErrorCode::NotCompoundFile}},
+      {"truncated", truncated, {XlsErrorCode::Truncated, XlsErrorCode::Corrupt}},
+      {"encrypted", xls::CompoundFile::Build({{"Workbook", encrypted}}), {XlsErrorCode::Encrypted}},
+      {"BIFF5 Book stream", xls::CompoundFile::Build({{"Book", VocabularyStream()}}), {XlsErrorCode::OldFormat}},
+      {"BIFF5 BOF", xls::CompoundFile::Build({{"Workbook", biff5_bof}}), {XlsErrorCode::OldFormat}},
+      {"no Workbook stream", xls::CompoundFile::Build({{"Data", VocabularyStream()}}), {XlsErrorCode::NoWorkbookStream}},
+      {"no sheet1", xls::WriteXls({ToWriterSheet(BuildRows(Shapes()[0].columns), "单词")}), {XlsErrorCode::NoSheet}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path_, c.bytes);
+    XlsDataSource ds;
+    EXPECT_FALSE(ds.OpenWorkbook(ConnectionFor(path_)));
+    EXPECT_EQ(ds.LastOpenFailure(), OpenFailure::Workbook);
+    const Text error = ds.LastError();
+    EXPECT_TRUE(std::any_of(c.codes.begin(), c.codes.end(), [&](XlsErrorCode code) { return error == XlsErrorText(code); }))
+        << TextToUtf8(error);
+    EXPECT_EQ(ds.Query(语句::全部计数), 0);
+    EXPECT_FALSE(ds.Execute(Text(语句::加入易忘前缀) + "1"));
+  }
+  EXPECT_EQ(XlsErrorText(XlsErrorCode::NoSheet), "工作簿中没有名为 sheet1 的工作表。");
+
+  // A folder in the workbook's place, and no file at all.
+  for (bool folder : {true, false}) {
+    fs::remove(path_);
+    if (folder) fs::create_directory(path_);
+    XlsDataSource ds;
+    EXPECT_FALSE(ds.OpenWorkbook(ConnectionFor(path_)));
+    EXPECT_EQ(ds.LastOpenFailure(), OpenFailure::Workbook);
+    EXPECT_EQ(ds.LastError(), XlsErrorText(XlsErrorCode::Io));
+  }
+  XlsDataSource no_path;
+  EXPECT_FALSE(no_path.OpenWorkbook(";DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"));
+  EXPECT_EQ(no_path.LastOpenFailure(), OpenFailure::Workbook);
+}
+
+TEST_F(WorkbookFile, Sheet1IsFoundInAnyCaseAndPlace) {
+  WriteFile(path_, xls::WriteXls({ToWriterSheet({{Text("x")}, {1.0}}, "Notes"),
+                                  ToWriterSheet({{Text("序号")}, {1.0}, {2.0}}, "SHEET1")}));
+  XlsDataSource ds;
+  ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_))) << TextToUtf8(ds.LastError());
+  EXPECT_EQ(Count(ds, 语句::全部计数), 2);
+}
+
+TEST_F(WorkbookFile, Sheet1WithoutTheNamedColumnsOpensAndNamesTheMissingColumn) {
+  WriteFile(path_, xls::WriteXls({ToWriterSheet({{Text("单词"), Text("意思")}, {Text("猫"), Text("cat")}})}));
+  XlsDataSource ds;
+  ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_)));
+  EXPECT_EQ(Count(ds, 语句::全部计数), 1);
+  EXPECT_EQ(Count(ds, 语句::上册计数), -1);
+  EXPECT_EQ(ds.LastError(), "工作表中没有名为“所属课文”的列。");
+}
+
+// --- The sample workbooks ------------------------------------------------------------------------
+
+// Each sample opens or is refused with a reason; where it has a sheet1 with data, one cell is changed
+// through an update and xlrd finds exactly that cell changed.
+TEST_F(WorkbookFile, SampleWorkbooksOpenAndTakeAnUpdate) {
+  const fs::path samples = "/work/shared/xls-samples";
+  if (!fs::exists(samples)) GTEST_SKIP() << "no sample folder";
+  int updated = 0;
+  for (const auto& entry : fs::directory_iterator(samples)) {
+    if (entry.path().extension() != ".xls") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    fs::remove(path_);
+    fs::copy_file(entry.path(), path_);
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    XlsDataSource ds;
+    if (!ds.OpenWorkbook(ConnectionFor(path_))) {
+      EXPECT_EQ(ds.LastOpenFailure(), OpenFailure::Workbook);
+      EXPECT_FALSE(ds.LastError().empty());
+      continue;
+    }
+    const SheetLayout& layout = *ds.Layout();
+    if (layout.columns.empty() || layout.data_rows() == 0) continue;
+    // The first data row's first non-formula cell.
+    const int row = layout.first_data_row;
+    auto column = std::find_if(layout.columns.begin(), layout.columns.end(), [&](const SheetColumn& c) {
+      return !layout.IsFormula(static_cast<std::uint16_t>(row), c.sheet_col);
+    });
+    if (column == layout.columns.end()) continue;
+    const std::set<std::string> before = XlrdCells(path_);
+    std::string sheet_index;
+    for (const std::string& line : before) {
+      if (line.find("\tsheet\t'Sheet1'") != std::string::npos || line.find("\tsheet\t'sheet1'") != std::string::npos) {
+        sheet_index = line.substr(0, line.find('\t'));
+      }
+    }
+    ASSERT_FALSE(sheet_index.empty());
+    const std::string value = column->numeric ? "4242" : "'velumin'";
+    const Text update = Utf8ToText("update [sheet1$] set \"" + column->name + "\" = " + value +
+                                   " where rowid = " + std::to_string(row + 1));
+    ASSERT_TRUE(ds.Execute(update)) << TextToUtf8(ds.LastError());
+    std::set<std::string> expected;
+    const std::string at = sheet_index + "\t" + std::to_string(row) + "\t" + std::to_string(column->sheet_col) + "\t";
+    for (const std::string& line : before) {
+      if (line.compare(0, at.size(), at) != 0) expected.insert(line);
+    }
+    expected.insert(at + (column->numeric ? "2\t4242.0" : "1\t'velumin'"));
+    EXPECT_EQ(XlrdCells(path_), expected);
+    ++updated;
+  }
+  EXPECT_GT(updated, 0);
+}
+
+}  // namespace
+}  // namespace velumin::testing
