@@ -2,13 +2,16 @@
 // Writes a fresh .xls (BIFF8 in a compound file) from a table of rows: used by tests to make fixtures
 // and by velumin-query --from-csv.
 #include <cstdint>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace velumin::xls {
 
-// An empty cell, a number, or a text (UTF-8).
+// An empty cell, a number, or a text (UTF-8). An empty cell writes no record; an empty text is a
+// string cell of length 0 (so fixtures can hold one).
 using WriterCell = std::variant<std::monostate, double, std::string>;
 
 struct WriterSheet {
@@ -21,6 +24,18 @@ struct WriterOptions {
   bool index_records = true;    // INDEX + DBCELL, as Excel writes them
 };
 
+// The Workbook stream alone (BIFF8 records, globals first, then one substream per sheet).
+// Throws std::invalid_argument for a table Excel cannot hold: no sheet, a bad or duplicate sheet
+// name, a cell beyond row 65536 or column 256, a text longer than 32767 UTF-16 units or not valid
+// UTF-8, a number that is not finite, an inline text too long for one record (about 8200 bytes).
+std::vector<std::uint8_t> WriteWorkbookStream(const std::vector<WriterSheet>& sheets,
+                                              const WriterOptions& options = {});
+
+// The whole .xls file image: the Workbook stream inside a fresh compound file.
 std::vector<std::uint8_t> WriteXls(const std::vector<WriterSheet>& sheets, const WriterOptions& options = {});
+
+// Creates `path` with `bytes` and flushes it to disk. Never replaces anything: an existing file (or
+// link) at `path` is an error. On any failure nothing is left behind. Throws XlsError(Io).
+void WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace velumin::xls

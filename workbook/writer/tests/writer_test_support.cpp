@@ -1,0 +1,118 @@
+#include "workbook/writer/tests/writer_test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace velumin::xls::testing_support {
+namespace {
+
+void JsonString(std::ostream& out, const std::string& s) {
+  out << '"';
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out << '\\' << c;
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out << buf;
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+}  // namespace
+
+std::filesystem::path TempDir(const std::string& name) {
+  static std::atomic<int> counter{0};
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("velumin-writer-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split) {
+  std::ostringstream out;
+  out << "{\"sst\": " << (options.shared_strings ? "true" : "false")
+      << ", \"index\": " << (options.index_records ? "true" : "false")
+      << ", \"expect_split\": " << (expect_split ? "true" : "false") << ", \"sheets\": [";
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    out << (s ? "," : "") << "{\"name\": ";
+    JsonString(out, sheets[s].name);
+    out << ", \"rows\": [";
+    for (std::size_t r = 0; r < sheets[s].rows.size(); ++r) {
+      out << (r ? "," : "") << "[";
+      const auto& row = sheets[s].rows[r];
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        out << (c ? "," : "");
+        if (const double* n = std::get_if<double>(&row[c])) {
+          out << "{\"n\": \"" << std::hex << std::bit_cast<std::uint64_t>(*n) << std::dec << "\"}";
+        } else if (const std::string* t = std::get_if<std::string>(&row[c])) {
+          JsonString(out, *t);
+        } else {
+          out << "null";
+        }
+      }
+      out << "]";
+    }
+    out << "]}";
+  }
+  out << "]}";
+  return out.str();
+}
+
+namespace {
+
+CheckResult RunChecker(const std::filesystem::path& xls, const std::filesystem::path& json, bool raw_stream) {
+  const std::string command = "/usr/bin/python3 " + Quote(std::string(VELUMIN_WRITER_TEST_DIR) + "/check_xls.py") + " " +
+                              Quote(xls.string()) + " " + Quote(json.string()) + (raw_stream ? " --raw-stream" : "") +
+                              " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {-1, "cannot run " + command};
+  std::string output;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+}  // namespace
+
+CheckResult CheckFile(const std::filesystem::path& xls, const std::vector<WriterSheet>& sheets,
+                      const WriterOptions& options, bool raw_stream) {
+  const auto json = xls.parent_path() / (xls.filename().string() + ".expected.json");
+  std::ofstream(json, std::ios::binary) << ExpectedJson(sheets, options, false);
+  return RunChecker(xls, json, raw_stream);
+}
+
+CheckResult Check(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split) {
+  const auto dir = TempDir("check");
+  const auto xls = dir / "book.xls";
+  const auto json = dir / "expected.json";
+#if VELUMIN_HAVE_CFB
+  const auto bytes = WriteXls(sheets, options);
+  const bool raw = false;
+#else
+  const auto bytes = WriteWorkbookStream(sheets, options);
+  const bool raw = true;
+#endif
+  std::ofstream(xls, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(json, std::ios::binary) << ExpectedJson(sheets, options, expect_split);
+  auto result = RunChecker(xls, json, raw);
+  if (result.exit_code == 0) std::filesystem::remove_all(dir);
+  return result;
+}
+
+}  // namespace velumin::xls::testing_support

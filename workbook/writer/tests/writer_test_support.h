@@ -1,0 +1,30 @@
+#pragma once
+// Runs check_xls.py (xlrd, olefile and a record-structure check) on what the writer makes.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "workbook/writer/xls_writer.h"
+
+namespace velumin::xls::testing_support {
+
+// A fresh empty folder for one test.
+std::filesystem::path TempDir(const std::string& name);
+
+// The expected-cells file check_xls.py reads.
+std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split);
+
+struct CheckResult {
+  int exit_code;
+  std::string output;
+};
+
+// Writes the workbook (the whole file once the compound-file builder is linked, else the bare
+// stream, which the script wraps itself) and checks it.
+CheckResult Check(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split = false);
+
+// Checks an existing .xls file against expected sheets.
+CheckResult CheckFile(const std::filesystem::path& xls, const std::vector<WriterSheet>& sheets,
+                      const WriterOptions& options, bool raw_stream = false);
+
+}  // namespace velumin::xls::testing_support
