@@ -99,6 +99,14 @@ void 选词库(处理环境& 环境) {
     报错(环境, "所选词库的单词无法读取：" + 原因(数据源));
     return;
   }
+  // A sheet without the column 序号 still answers the row statement; reading the column by name
+  // would then give nothing for every row. Sources that know their columns say so up front.
+  if (const std::vector<Text> 列名 = 数据源.ColumnNames(状态.记录集句柄);
+      !列名.empty() && std::find(列名.begin(), 列名.end(), 语句::列_序号) == 列名.end()) {
+    数据源.CloseRecordSet(状态.记录集句柄);
+    报错(环境, Text("所选词库的序号无法读取：工作表中没有名为“") + 语句::列_序号 + "”的列。");
+    return;
+  }
   // Read into a new list and put it in force only when every row read cleanly, so a failure
   // leaves the previous selection whole. The count stands for the end of the record set; rows
   // beyond the real end read as the column's empty value and are not kept.

@@ -226,7 +226,7 @@ TEST_F(选词库测试, FirstCheckedLibraryDecides) {
 class 缺列数据源 : public ScriptedDataSource {
  public:
   FieldValue ReadField(RecordSetHandle h, const Text& name) override {
-    错误_ = "没有名为“" + name + "”的列";
+    错误_ = "没有名为“" + name + "”的列";  // quoted, as the engine names columns
     return ScriptedDataSource::ReadField(h, name);
   }
   FieldValue ReadField(RecordSetHandle h, int field) override { return ScriptedDataSource::ReadField(h, field); }
@@ -291,19 +291,33 @@ TEST_F(选词库测试, FailuresKeepThePreviousSelection) {
   }
 }
 
+// A source that tells the columns of its record sets, as the workbook engine does.
+class 报列数据源 : public ScriptedDataSource {
+ public:
+  std::vector<Text> ColumnNames(RecordSetHandle h) const override {
+    return h ? std::vector<Text>{"编号", "假名"} : std::vector<Text>{};
+  }
+};
+
+// Without a column 序号 the row statement still runs; the box names the column, whether the source
+// reports it on the read or tells its columns.
 TEST_F(选词库测试, MissingSerialColumnIsNamed) {
-  缺列数据源 源;
-  源.OpenWorkbook("DBQ=x");
-  处理环境 新环境{状态, 控件, 源, 消息框};
-  状态.已选序号 = {8};
-  源.answer(全部, 计数表(2.0));
-  源.answer(全部行, ScriptedTable{{"编号", "假名"}, {{1.0, Text("a")}, {2.0, Text("b")}}});
-  选词库(新环境);
-  ASSERT_EQ(消息框.boxes.size(), 1u);
-  EXPECT_EQ(消息框.boxes[0].title, "词库选择错误。");
-  EXPECT_NE(消息框.boxes[0].text.find("序号"), Text::npos);
-  EXPECT_EQ(状态.已选序号, (std::vector<std::int32_t>{8}));
-  EXPECT_EQ(源.openRecordSets(), 0u);
+  缺列数据源 读时报错;
+  报列数据源 先报列名;
+  for (ScriptedDataSource* 源 : {static_cast<ScriptedDataSource*>(&读时报错), static_cast<ScriptedDataSource*>(&先报列名)}) {
+    源->OpenWorkbook("DBQ=x");
+    处理环境 新环境{状态, 控件, *源, 消息框};
+    状态.已选序号 = {8};
+    消息框.boxes.clear();
+    源->answer(全部, 计数表(2.0));
+    源->answer(全部行, ScriptedTable{{"编号", "假名"}, {{1.0, Text("a")}, {2.0, Text("b")}}});
+    选词库(新环境);
+    ASSERT_EQ(消息框.boxes.size(), 1u);
+    EXPECT_EQ(消息框.boxes[0].title, "词库选择错误。");
+    EXPECT_NE(消息框.boxes[0].text.find("“序号”"), Text::npos);
+    EXPECT_EQ(状态.已选序号, (std::vector<std::int32_t>{8}));
+    EXPECT_EQ(源->openRecordSets(), 0u);
+  }
 }
 
 // The workbook changed between the two statements: only the rows really read are kept, never the
