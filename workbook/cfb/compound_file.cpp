@@ -846,8 +846,8 @@ std::vector<std::uint8_t> CompoundFile::WithStreamReplaced(const std::string& na
     const ChainReader now(check.bytes_, *check.parsed_);
     const ChainReader before(bytes_, *parsed_);
     for (const std::uint32_t id : parsed_->all_streams) {
-      const std::vector<std::uint8_t> got = now.ReadEntry(check.parsed_->entries[id], "stream");
       if (id == index) {
+        const std::vector<std::uint8_t> got = now.ReadEntry(check.parsed_->entries[id], "stream");
         if (!std::equal(got.begin(), got.end(), content.begin(), content.end()))
           throw XlsError(XlsErrorCode::Corrupt, "the new stream reads back differently");
         continue;
@@ -858,7 +858,8 @@ std::vector<std::uint8_t> CompoundFile::WithStreamReplaced(const std::string& na
       } catch (const XlsError&) {
         continue;  // unreadable before: nothing to keep
       }
-      if (got != old) throw XlsError(XlsErrorCode::Corrupt, "another stream changed");
+      if (now.ReadEntry(check.parsed_->entries[id], "stream") != old)
+        throw XlsError(XlsErrorCode::Corrupt, "another stream changed");
     }
   } catch (const XlsError& e) {
     Fail(XlsErrorCode::Unsupported, std::string("the changed file does not read back as intended: ") + e.what());
