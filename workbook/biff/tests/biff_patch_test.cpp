@@ -284,8 +284,9 @@ TEST(BiffPatch, RowsWithoutRowRecordsGetOne) {
     EXPECT_EQ(RecordsOf(out, 0, 0x00D7).size(), c.blocks);
     const Bytes index = RecordsOf(out, 0, 0x020B).at(0);
     EXPECT_EQ((index.size() - 16) / 4, c.blocks);
+    const WorkbookModel read_back = ReadWorkbookStream(out);
     for (const CellEdit& e : c.edits) {
-      const Cell* cell = Find(ReadWorkbookStream(out).sheets[0], e.row, e.col);
+      const Cell* cell = Find(read_back.sheets[0], e.row, e.col);
       ASSERT_NE(cell, nullptr);
       EXPECT_EQ(cell->xf, 15);
     }
