@@ -389,8 +389,8 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     return kOk;
   }
   for (const auto& p : problems) out << "- " << p << '\n';
-  out << say("The workbook has problems: ", "该工作簿有问题：") << problems.size()
-      << say(problems.size() == 1 ? " found." : " found.", " 处。") << '\n';
+  out << say("The workbook has ", "该工作簿有 ") << problems.size()
+      << (problems.size() == 1 ? say(" problem.", " 处问题。") : say(" problems.", " 处问题。")) << '\n';
   return kProblems;
 }
 

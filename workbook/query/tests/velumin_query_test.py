@@ -136,7 +136,7 @@ def test_check_good_and_bad():
         expect_eq(code, 1, 'check exit of ' + name)
         for needle in needles:
             expect(needle in out, '%s: %r not in\n%s' % (name, needle, out))
-        expect(out.endswith(' found.\n'), out)
+        expect(out.endswith(' problem.\n') or out.endswith(' problems.\n'), out)
     # A column typed as text is the only problem of this one: the flags still count.
     code, out, _ = run('--check', path('textserial.xls'))
     expect_eq(out.count('\n- ') + out.startswith('- '), 1, 'one problem only:\n' + out)
@@ -147,7 +147,7 @@ def test_check_good_and_bad():
 
     code, out, _ = run('--check', path('dup.xls'), lang='zh_CN.UTF-8')
     expect('序号 58 出现在多行：6、9。' in out, out)
-    expect(out.endswith('该工作簿有问题：1 处。\n'), out)
+    expect(out.endswith('该工作簿有 1 处问题。\n'), out)
 
 
 def unreadable_files():
@@ -212,7 +212,7 @@ def test_update_saves_what_xlrd_reads():
     expect_eq((code, out), (0, '1\n'), 'clear the flag of 2')
     expect_eq(read_sheet1(file)[2][7][1], '', 'flag of 2 cleared')
     code, out, _ = run(file, "select 序号 from [sheet1$] where 易忘词库 = '1'")
-    expect_eq(out, table(['序号'], [[58], [58], [100]]), 'flags after the updates')
+    expect_eq(out, table(['序号'], [[58], [100], [58]]), 'flags after the updates, in sheet order')
 
     code, out, _ = run(file, "update [sheet1$] set 易忘词库 = '' where 序号 = 999")
     expect_eq((code, out), (0, '0\n'), 'an update of no row')
@@ -254,7 +254,7 @@ def test_from_csv_round_trip_and_no_overwrite():
     expect_eq(read_sheet1(out_file), [
         [(T, h) for h in HEADER],
         [(N, 1.0), (N, 1.0), (T, 'がくせい'), (T, '学生'), (T, '名'), (T, '学生,学者'), (T, '单词'), (E, '')],
-        [(N, 2.0), (N, 1.0), (T, 'せんせい'), (E, ''), (T, '名'), (T, '老师'), (T, '单词'), (N, 1.0)],
+        [(N, 2.0), (N, 1.0), (T, 'せんせい'), (E, ''), (T, '名'), (T, '老师'), (T, '单词'), (T, '1')],  # the flag column stays text
         [(N, 3.0), (T, '2.5'), (T, 'say "hi"'), (T, '-'), (T, '名'), (T, '007x'), (T, '短语'), (E, '')],
     ], 'cells of the new workbook')
     code, out, _ = run(out_file, 'select 假名 from [sheet1$] where 序号 = 3')
