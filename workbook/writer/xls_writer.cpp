@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "workbook/cfb/compound_file.h"
 #include "workbook/writer/utf8.h"
 #include "workbook/xls_error.h"
 
@@ -547,6 +548,10 @@ std::vector<std::uint8_t> WriteWorkbookStream(const std::vector<WriterSheet>& sh
   }
   if (out.size() > 0xFFFFFFFFu) Refuse("the workbook is too large");
   return std::move(out.bytes());
+}
+
+std::vector<std::uint8_t> WriteXls(const std::vector<WriterSheet>& sheets, const WriterOptions& options) {
+  return CompoundFile::Build({{"Workbook", WriteWorkbookStream(sheets, options)}});
 }
 
 void WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -2,19 +2,17 @@
 Workbook stream, and the record structure must be what Excel readers rely on (BOUNDSHEET
 positions, SST/CONTINUE/EXTSST, INDEX/DBCELL offsets, ROW and DIMENSIONS ranges, RK when exact).
 
-usage: check_xls.py FILE EXPECTED.json [--raw-stream]
+usage: check_xls.py FILE EXPECTED.json
 EXPECTED.json: {"sst": bool, "index": bool, "expect_split": bool,
                 "sheets": [{"name": str, "rows": [[null | str | {"n": "<hex of the double's bits>"}]]}]}
 Exit 0 and "OK ..." when all holds, 1 with the first fault otherwise."""
 import io
 import json
-import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import olefile  # noqa: E402
-import xlrd  # noqa: E402
+import olefile
+import xlrd
 
 
 class Fault(Exception):
@@ -109,11 +107,8 @@ def parse_sst(recs, i):
     return total, unique, strings, starts, splits, j
 
 
-def check(path, expected, raw):
+def check(path, expected):
     blob = open(path, 'rb').read()
-    if raw:
-        import make_cfb
-        blob = make_cfb.wrap(blob)
     ole = olefile.OleFileIO(io.BytesIO(blob))
     need(ole.listdir() == [['Workbook']], f'streams: {ole.listdir()}')
     stream = ole.openstream('Workbook').read()
@@ -306,9 +301,8 @@ def check(path, expected, raw):
 
 if __name__ == '__main__':
     path, exp_path = sys.argv[1], sys.argv[2]
-    raw = '--raw-stream' in sys.argv[3:]
     try:
-        stats = check(path, json.load(open(exp_path, encoding='utf-8')), raw)
+        stats = check(path, json.load(open(exp_path, encoding='utf-8')))
     except Fault as f:
         print('FAULT:', f)
         sys.exit(1)

@@ -136,13 +136,8 @@ TEST(CsvImport, FileBecomesAWorkbookEveryReaderAgreesWith) {
   EXPECT_EQ(sheet.rows[2][7], WriterCell(std::string("1")));
 
   const auto xls = dir / "words.xls";
-#if VELUMIN_HAVE_CFB
   WriteNewFile(xls, WriteXls({sheet}));
   const auto result = testing_support::CheckFile(xls, {sheet}, WriterOptions{});
-#else
-  WriteNewFile(xls, WriteWorkbookStream({sheet}));
-  const auto result = testing_support::CheckFile(xls, {sheet}, WriterOptions{}, /*raw_stream=*/true);
-#endif
   EXPECT_EQ(result.exit_code, 0) << result.output;
 
   try {

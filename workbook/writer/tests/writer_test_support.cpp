@@ -73,10 +73,9 @@ std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOpt
 
 namespace {
 
-CheckResult RunChecker(const std::filesystem::path& xls, const std::filesystem::path& json, bool raw_stream) {
+CheckResult RunChecker(const std::filesystem::path& xls, const std::filesystem::path& json) {
   const std::string command = "/usr/bin/python3 " + Quote(std::string(VELUMIN_WRITER_TEST_DIR) + "/check_xls.py") + " " +
-                              Quote(xls.string()) + " " + Quote(json.string()) + (raw_stream ? " --raw-stream" : "") +
-                              " 2>&1";
+                              Quote(xls.string()) + " " + Quote(json.string()) + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {-1, "cannot run " + command};
   std::string output;
@@ -90,27 +89,21 @@ CheckResult RunChecker(const std::filesystem::path& xls, const std::filesystem::
 }  // namespace
 
 CheckResult CheckFile(const std::filesystem::path& xls, const std::vector<WriterSheet>& sheets,
-                      const WriterOptions& options, bool raw_stream) {
+                      const WriterOptions& options) {
   const auto json = xls.parent_path() / (xls.filename().string() + ".expected.json");
   std::ofstream(json, std::ios::binary) << ExpectedJson(sheets, options, false);
-  return RunChecker(xls, json, raw_stream);
+  return RunChecker(xls, json);
 }
 
 CheckResult Check(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split) {
   const auto dir = TempDir("check");
   const auto xls = dir / "book.xls";
   const auto json = dir / "expected.json";
-#if VELUMIN_HAVE_CFB
   const auto bytes = WriteXls(sheets, options);
-  const bool raw = false;
-#else
-  const auto bytes = WriteWorkbookStream(sheets, options);
-  const bool raw = true;
-#endif
   std::ofstream(xls, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                              static_cast<std::streamsize>(bytes.size()));
   std::ofstream(json, std::ios::binary) << ExpectedJson(sheets, options, expect_split);
-  auto result = RunChecker(xls, json, raw);
+  auto result = RunChecker(xls, json);
   if (result.exit_code == 0) std::filesystem::remove_all(dir);
   return result;
 }

@@ -19,12 +19,11 @@ struct CheckResult {
   std::string output;
 };
 
-// Writes the workbook (the whole file once the compound-file builder is linked, else the bare
-// stream, which the script wraps itself) and checks it.
+// Writes the workbook with WriteXls and checks it.
 CheckResult Check(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split = false);
 
 // Checks an existing .xls file against expected sheets.
 CheckResult CheckFile(const std::filesystem::path& xls, const std::vector<WriterSheet>& sheets,
-                      const WriterOptions& options, bool raw_stream = false);
+                      const WriterOptions& options);
 
 }  // namespace velumin::xls::testing_support
