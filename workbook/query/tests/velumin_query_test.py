@@ -28,6 +28,8 @@ WORK = tempfile.mkdtemp(prefix='velumin-query-test-')
 # The embedded engine serves: no ODBC driver of the Excel driver's name anywhere.
 os.makedirs(os.path.join(WORK, 'odbc'))
 BASE_ENV = dict(os.environ, ODBCSYSINI=os.path.join(WORK, 'odbc'), HOME=WORK)
+BASE_ENV['ASAN_OPTIONS'] = 'exitcode=86:' + os.environ.get('ASAN_OPTIONS', '')
+BASE_ENV['UBSAN_OPTIONS'] = 'exitcode=86:print_stacktrace=1:' + os.environ.get('UBSAN_OPTIONS', '')
 for name in ('ODBCINSTINI', 'LC_ALL', 'LC_MESSAGES', 'LANG', 'LANGUAGE'):
     BASE_ENV.pop(name, None)
 
@@ -36,7 +38,11 @@ def run(*args, lang='C.UTF-8', **env):
     e = dict(BASE_ENV, LANG=lang)
     e.update(env)
     p = subprocess.run([TOOL, *args], capture_output=True, env=e)
-    return p.returncode, p.stdout.decode('utf-8'), p.stderr.decode('utf-8')
+    err = p.stderr.decode('utf-8', 'replace')
+    # Under ASan/UBSan a finding must not pass for an expected failure with a reason on stderr.
+    if 'Sanitizer' in err or 'runtime error:' in err or p.returncode == 86:
+        raise AssertionError('sanitizer finding for %r:\n%s' % (args, err))
+    return p.returncode, p.stdout.decode('utf-8'), err
 
 
 def path(name):
