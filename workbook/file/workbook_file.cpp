@@ -143,6 +143,8 @@ FileSnapshot ReadFileSnapshot(const std::string& path) {
     struct stat before;
     if (::fstat(fd.get(), &before) != 0) IoError("cannot examine " + path, errno);
     if (!S_ISREG(before.st_mode)) throw XlsError(XlsErrorCode::Io, path + " is not a regular file");
+    if (static_cast<std::uint64_t>(before.st_size) > kMaxWorkbookFileBytes)
+      throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
     FileSnapshot snap;
     snap.bytes = ReadAll(fd.get(), path);
     struct stat after;

@@ -29,7 +29,11 @@ struct FileSnapshot {
 // Not cryptographic: it tells an outside rewrite of the same size and time from our own content.
 std::uint64_t ContentHash(std::span<const std::uint8_t> bytes);
 
-// Throws XlsError(Io) when the file cannot be read (missing, a directory, no permission ...).
+// Larger files are refused unread: no legacy workbook comes near it.
+inline constexpr std::uint64_t kMaxWorkbookFileBytes = 1ull << 30;
+
+// Throws XlsError(Io) when the file cannot be read (missing, a directory, no permission, larger
+// than kMaxWorkbookFileBytes ...).
 FileSnapshot ReadFileSnapshot(const std::string& path);
 
 // True when the file at path no longer matches the fingerprint (size, time, identity or content),

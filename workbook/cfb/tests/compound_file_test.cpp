@@ -265,6 +265,16 @@ TEST(CompoundFileReplace, MiniStreamGrowsAndReusesFreeMiniSectors) {
   }
 }
 
+TEST(CompoundFileReplace, MiniStreamIsCreatedWhenTheFileHasNone) {
+  TempDir dir;
+  const fs::path path = dir / "nomini.xls";
+  WriteFile(path, CompoundFile::Build({{"Workbook", Pattern(10000, 1)}, {"Other", Pattern(5000, 2)}}));
+  const Bytes original = ReadFile(path);
+  ASSERT_EQ(Get32(original, 60), 0xFFFFFFFEu);  // no mini FAT yet
+  CheckReplacement(path, Pattern(100, 3), dir);
+  CheckReplacement(path, Bytes{}, dir);
+}
+
 TEST(CompoundFileReplace, GrowthPastTheHeaderAllocationIndex) {
   // 109 FAT sectors describe about 7 MB; growing past that needs a DIFAT sector.
   TempDir dir;

@@ -227,8 +227,11 @@ TEST_F(FileTest, ChangedOnDiskSeesEveryKindOfOutsideEdit) {
   }
 }
 
-TEST_F(FileTest, ReadingWhatIsNotAFileIsAnIoError) {
-  for (const fs::path& p : {dir_ / "missing.xls", dir_}) {
+TEST_F(FileTest, ReadingWhatIsNotAWorkbookFileIsAnIoError) {
+  const fs::path huge = dir_ / "huge.xls";  // sparse: costs no disk
+  WriteFile(huge, {});
+  fs::resize_file(huge, kMaxWorkbookFileBytes + 1);
+  for (const fs::path& p : {dir_ / "missing.xls", dir_, huge}) {
     try {
       ReadFileSnapshot(p.string());
       ADD_FAILURE() << p;
