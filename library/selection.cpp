@@ -90,9 +90,13 @@ void 选词库(处理环境& 环境) {
     return;
   }
 
-  Text 行语句 = 计数语句;
+  // The first "count(*)" becomes "*" (appended piecewise: g++ 12 -O3 misreports string::replace).
   static constexpr char 计数项[] = "count(*)";
-  if (const auto 位置 = 行语句.find(计数项); 位置 != Text::npos) 行语句.replace(位置, sizeof 计数项 - 1, "*");
+  Text 行语句;
+  if (const auto 位置 = 计数语句.find(计数项); 位置 != Text::npos)
+    行语句.append(计数语句, 0, 位置).append("*").append(计数语句, 位置 + sizeof 计数项 - 1);
+  else
+    行语句 = 计数语句;
 
   状态.记录集句柄 = 数据源.Query(行语句);
   if (状态.记录集句柄 == 0) {
