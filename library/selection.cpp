@@ -116,7 +116,7 @@ void 选词库(处理环境& 环境) {
   // beyond the real end read as the column's empty value and are not kept.
   std::vector<std::int32_t> 序号表;
   序号表.reserve(static_cast<size_t>(std::min<std::int32_t>(*计数, 65536)));
-  for (std::int32_t i = 1; i <= *计数; ++i) {
+  for (std::int64_t i = 1; i <= *计数; ++i) {
     const FieldValue 值 = 数据源.ReadField(状态.记录集句柄, 语句::列_序号);
     if (const std::optional<std::int32_t> 序号 = ValueToInteger(值)) {
       if (*序号 != 0) 序号表.push_back(*序号);
