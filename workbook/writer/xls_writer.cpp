@@ -216,12 +216,15 @@ Plan MakePlan(const std::vector<WriterSheet>& sheets, bool shared) {
           const auto& text = std::get<std::string>(cells[c]);
           cell.is_text = true;
           ++plan.text_cells;
-          auto [it, fresh] = seen.try_emplace(text, static_cast<std::uint32_t>(plan.texts.size()));
-          if (fresh || !shared) {
-            cell.text = static_cast<std::uint32_t>(plan.texts.size());
-            plan.texts.push_back(TextUnits(text));
-          } else {
+          const auto next = static_cast<std::uint32_t>(plan.texts.size());
+          if (shared) {
+            // The SST holds each distinct text once.
+            auto [it, fresh] = seen.try_emplace(text, next);
             cell.text = it->second;
+            if (fresh) plan.texts.push_back(TextUnits(text));
+          } else {
+            cell.text = next;
+            plan.texts.push_back(TextUnits(text));
           }
         }
         row.cells.push_back(cell);
