@@ -239,7 +239,7 @@ class ChainReader {
   enum class Tail { Stop, Lenient, Strict };
   std::vector<std::uint32_t> Walk(std::uint32_t start, std::uint64_t needed, Tail tail, const char* what) const {
     std::vector<std::uint32_t> chain;
-    std::vector<bool> seen(p_.fat.size(), false);
+    const std::uint32_t epoch = NextEpoch(stamps_, epoch_, p_.fat.size());
     std::uint32_t s = start;
     while (true) {
       const bool strict = chain.size() < needed || tail == Tail::Strict;
@@ -248,15 +248,15 @@ class ChainReader {
         if (chain.size() < needed) Fail(XlsErrorCode::Corrupt, std::string(what) + ": sector chain shorter than its size");
         break;
       }
-      const bool bad = s > kMaxRegSect || s >= p_.fat.size() || seen[s] || !SectorStartsInFile(s);
+      const bool bad = s > kMaxRegSect || s >= p_.fat.size() || stamps_[s] == epoch || !SectorStartsInFile(s);
       if (bad) {
         if (!strict) break;
         if (s > kMaxRegSect || s >= p_.fat.size())
           Fail(XlsErrorCode::Corrupt, std::string(what) + ": sector number out of range");
-        if (seen[s]) Fail(XlsErrorCode::Corrupt, std::string(what) + ": sector chain loops");
+        if (stamps_[s] == epoch) Fail(XlsErrorCode::Corrupt, std::string(what) + ": sector chain loops");
         PastEnd(s, what);
       }
-      seen[s] = true;
+      stamps_[s] = epoch;
       chain.push_back(s);
       s = p_.fat[s];
     }
@@ -275,7 +275,7 @@ class ChainReader {
   // Follows the mini FAT chain from start for `needed` mini sectors; with to_end as in Walk.
   std::vector<std::uint32_t> WalkMini(std::uint32_t start, std::uint64_t needed, bool to_end, const char* what) const {
     std::vector<std::uint32_t> chain;
-    std::vector<bool> seen(p_.minifat.size(), false);
+    const std::uint32_t epoch = NextEpoch(mini_stamps_, mini_epoch_, p_.minifat.size());
     const std::uint64_t mini_count = CeilDiv(p_.mini_size, kMiniSectorSize);
     std::uint32_t s = start;
     while (true) {
@@ -285,14 +285,14 @@ class ChainReader {
         if (strict) Fail(XlsErrorCode::Corrupt, std::string(what) + ": mini sector chain shorter than its size");
         break;
       }
-      const bool bad = s > kMaxRegSect || s >= p_.minifat.size() || s >= mini_count || seen[s];
+      const bool bad = s > kMaxRegSect || s >= p_.minifat.size() || s >= mini_count || mini_stamps_[s] == epoch;
       if (bad) {
         if (!strict) break;
-        if (s < p_.minifat.size() && seen[s])
+        if (s < p_.minifat.size() && mini_stamps_[s] == epoch)
           Fail(XlsErrorCode::Corrupt, std::string(what) + ": mini sector chain loops");
         Fail(XlsErrorCode::Corrupt, std::string(what) + ": mini sector outside the mini stream");
       }
-      seen[s] = true;
+      mini_stamps_[s] = epoch;
       chain.push_back(s);
       s = p_.minifat[s];
     }
@@ -325,8 +325,22 @@ class ChainReader {
   }
 
  private:
+  // Visited marks without clearing: a walk marks with its own epoch, so each walk costs only the
+  // length of its chain, however many streams the directory lists.
+  static std::uint32_t NextEpoch(std::vector<std::uint32_t>& stamps, std::uint32_t& epoch, std::size_t size) {
+    if (stamps.size() != size || epoch == UINT32_MAX) {
+      stamps.assign(size, 0);
+      epoch = 0;
+    }
+    return ++epoch;
+  }
+
   const std::vector<std::uint8_t>& bytes_;
   const Parsed& p_;
+  mutable std::vector<std::uint32_t> stamps_;
+  mutable std::vector<std::uint32_t> mini_stamps_;
+  mutable std::uint32_t epoch_ = 0;
+  mutable std::uint32_t mini_epoch_ = 0;
 };
 
 void ReadHeaderAndFat(const std::vector<std::uint8_t>& bytes, Parsed& p) {
