@@ -193,9 +193,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs)
       if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        ms[run.benchmark_name()] = run.GetAdjustedRealTime();  // in the run's unit: ms
+        times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};  // in ms
   }
-  std::map<std::string, double> ms;
+  struct Times {
+    double wall = -1, cpu = -1;
+  };
+  std::map<std::string, Times> times;
 };
 
 // Runs the memory probe on the large file; its peak above its own start, in KiB.
@@ -234,23 +237,25 @@ int main(int argc, char** argv) {
 
   const long engine_kib = PeakKib("engine"), freexl_kib = PeakKib("freexl");
   auto ms = [&](const std::string& prefix) {
-    for (const auto& [name, value] : reporter.ms)
+    for (const auto& [name, value] : reporter.times)
       if (name.rfind(prefix, 0) == 0) return value;
-    return -1.0;
+    return SummaryReporter::Times{};
   };
-  const double load = ms("BM_EngineOpenAndLoad"), freexl = ms("BM_FreeXLReadEveryCell");
-  const double words_small = ms("BM_WordStatements/3000/"), words_large = ms("BM_WordStatements/50000/");
-  const double update = ms("BM_FlagUpdateDurableSave"), copy = ms("BM_CopyAndFsync");
-  std::printf("\nAgainst the goals\n");
-  std::printf("  open + load 50,000 rows: %.1f ms; FreeXL every cell: %.1f ms; ratio %.2f (goal <= 2)\n", load,
-              freexl, load / freexl);
+  const auto load = ms("BM_EngineOpenAndLoad"), freexl = ms("BM_FreeXLReadEveryCell");
+  const auto words_small = ms("BM_WordStatements/3000/"), words_large = ms("BM_WordStatements/50000/");
+  const auto update = ms("BM_FlagUpdateDurableSave"), copy = ms("BM_CopyAndFsync");
+  // Wall time is what the user waits; CPU time shows the share that is ours when other processes
+  // compete for the machine.
+  std::printf("\nAgainst the goals (wall ms / CPU ms)\n");
+  std::printf("  open + load 50,000 rows: %.1f / %.1f; FreeXL every cell: %.1f / %.1f; ratio %.2f / %.2f (goal <= 2)\n",
+              load.wall, load.cpu, freexl.wall, freexl.cpu, load.wall / freexl.wall, load.cpu / freexl.cpu);
   std::printf("  peak memory of the load: %.1f MiB above the empty process (goal < 64); FreeXL: %.1f MiB\n",
               engine_kib / 1024.0, freexl_kib / 1024.0);
-  std::printf("  3,000 word statements: %.2f ms on 3,000 rows, %.2f ms on 50,000 rows (goal < 30); in sheet "
-              "order: %s\n",
-              words_small, words_large, ordered ? "yes" : "NO");
-  std::printf("  flag update with durable save: %.2f ms; copy + fsync: %.2f ms; ratio %.2f (goal <= 3)\n", update,
-              copy, update / copy);
+  std::printf("  3,000 word statements: %.2f / %.2f on 3,000 rows, %.2f / %.2f on 50,000 rows (goal < 30); "
+              "in sheet order: %s\n",
+              words_small.wall, words_small.cpu, words_large.wall, words_large.cpu, ordered ? "yes" : "NO");
+  std::printf("  flag update with durable save: %.2f / %.2f; copy + fsync: %.2f / %.2f; wall ratio %.2f (goal <= 3)\n",
+              update.wall, update.cpu, copy.wall, copy.cpu, update.wall / copy.wall);
 
   fs::remove_all(g_folder);
   return ordered ? 0 : 1;
