@@ -100,18 +100,50 @@ void Utf8Builder::Latin1(const std::uint8_t* p, std::size_t n) {
     high_ = 0;
     Put(0xFFFD);
   }
+  const std::size_t start = out_.size();
+  out_.resize(start + 2 * n);
+  char* w = out_.data() + start;
   for (std::size_t i = 0; i < n; ++i) {
     if (p[i] < 0x80) {
-      out_.push_back(static_cast<char>(p[i]));
+      *w++ = static_cast<char>(p[i]);
     } else {
-      out_.push_back(static_cast<char>(0xC0 | (p[i] >> 6)));
-      out_.push_back(static_cast<char>(0x80 | (p[i] & 0x3F)));
+      *w++ = static_cast<char>(0xC0 | (p[i] >> 6));
+      *w++ = static_cast<char>(0x80 | (p[i] & 0x3F));
     }
   }
+  out_.resize(static_cast<std::size_t>(w - out_.data()));
 }
 
 void Utf8Builder::Utf16(const std::uint8_t* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) Unit(U16(p + 2 * i));
+  std::size_t i = 0;
+  // Characters of the Basic Multilingual Plane outside the surrogates take a fast path of at most
+  // three bytes each; anything else goes through Unit.
+  while (i < n) {
+    if (high_ != 0) {
+      Unit(U16(p + 2 * i++));
+      continue;
+    }
+    const std::size_t start = out_.size();
+    out_.resize(start + 3 * (n - i));
+    char* w = out_.data() + start;
+    for (; i < n; ++i) {
+      const std::uint16_t u = U16(p + 2 * i);
+      if (u < 0x80) {
+        *w++ = static_cast<char>(u);
+      } else if (u < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (u >> 6));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+      } else if (u < 0xD800 || u > 0xDFFF) {
+        *w++ = static_cast<char>(0xE0 | (u >> 12));
+        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+      } else {
+        break;
+      }
+    }
+    out_.resize(static_cast<std::size_t>(w - out_.data()));
+    if (i < n) Unit(U16(p + 2 * i++));
+  }
 }
 
 void Utf8Builder::Finish() {

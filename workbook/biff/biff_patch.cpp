@@ -197,6 +197,7 @@ std::vector<SheetRecord> ScanSheet(std::span<const std::uint8_t> stream, std::si
   Record r = RecordAt(stream, start);
   biff::CheckBof(r, biff::kBofWorksheet);
   std::vector<SheetRecord> recs;
+  recs.reserve((stream.size() - start) / 16);
   recs.push_back({r.id, false, r.offset, r.data.size()});
   int depth = 0;
   for (std::size_t pos = r.end();;) {
@@ -274,15 +275,13 @@ class SheetPatcher {
     for (const auto& [u, list] : unit_edits) ReplaceUnit(units_[u], list);
   }
 
-  // The patched substream and a map from old to new offsets of every record that stayed.
-  Bytes Emit() {
-    Bytes out;
-    out.reserve(end_ - start_ + 1024);
+  // Appends the patched substream to out, which holds the stream's bytes before the sheet.
+  void Emit(Bytes& out) {
+    if (out.size() != start_) Bad("patched sheet emitted at the wrong place");
     for (std::size_t i = 0; i < std::min(region_begin_, recs_.size()); ++i) EmitOriginal(out, i);
     for (Block* b : order_) EmitBlock(out, *b);
     for (std::size_t i = region_end_; i < recs_.size(); ++i) EmitOriginal(out, i);
     FillIndexes(out);
-    return out;
   }
 
   // Where an absolute offset into this sheet points after the patch; offsets after the sheet move
@@ -376,12 +375,17 @@ class SheetPatcher {
       // No cell table yet: it belongs after DIMENSIONS.
       region_begin_ = region_end_ = dimensions_ ? *dimensions_ + 1 : kNone;
     }
-    std::stable_sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Both are in order already in every file written by a spreadsheet program.
+    const auto by_row = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(rows_.begin(), rows_.end(), by_row)) std::stable_sort(rows_.begin(), rows_.end(), by_row);
     sorted_units_.resize(units_.size());
     for (std::size_t k = 0; k < units_.size(); ++k) sorted_units_[k] = k;
-    std::stable_sort(sorted_units_.begin(), sorted_units_.end(), [&](std::size_t a, std::size_t b) {
+    const auto by_cell = [&](std::size_t a, std::size_t b) {
       return units_[a].row != units_[b].row ? units_[a].row < units_[b].row : units_[a].first < units_[b].first;
-    });
+    };
+    if (!std::is_sorted(sorted_units_.begin(), sorted_units_.end(), by_cell)) {
+      std::stable_sort(sorted_units_.begin(), sorted_units_.end(), by_cell);
+    }
     SplitBlocks();
   }
 
@@ -708,7 +712,7 @@ class SheetPatcher {
     std::size_t size;  // whole record
   };
 
-  std::size_t Here(const Bytes& out) const { return start_ + out.size(); }
+  static std::size_t Here(const Bytes& out) { return out.size(); }
 
   void Moved(std::size_t i, std::size_t to) { moved_.emplace_back(Pos(i), to); }
 
@@ -782,9 +786,14 @@ class SheetPatcher {
           AppendRecord(out, id::kDbCell, Bytes(4 + 2 * rows.size(), 0));
           continue;
         }
+        if (!r.nested && r.id == id::kDbCell) new_dbcells_.push_back(Here(out));
+        if (!b.touched) {
+          EmitOriginal(out, i);
+          continue;
+        }
+        // Positions for the block's new DBCELL.
         if (!r.nested && r.id == id::kRow) rows.push_back({U16(Data(i)), Here(out), 0});
         if (unit_at_[i] != kNone) cells.push_back({units_[unit_at_[i]].row, Here(out), 0});
-        if (!r.nested && r.id == id::kDbCell) new_dbcells_.push_back(Here(out));
         EmitOriginal(out, i);
         if (!r.nested && r.id == id::kRow) rows.back().size = Here(out) - rows.back().pos;
       }
@@ -798,7 +807,7 @@ class SheetPatcher {
   // DBCELL: offset back to the block's first ROW, then for each ROW the offset of its first cell
   // record (for a row without cells, where its cells would start), each relative to the previous.
   void FillDbCell(Bytes& out, std::size_t at, const std::vector<Placed>& rows, const std::vector<Placed>& cells) {
-    std::uint8_t* d = out.data() + (at - start_) + 4;
+    std::uint8_t* d = out.data() + at + 4;
     if (rows.empty()) return;
     PutU32(d, static_cast<std::uint32_t>(at - rows.front().pos));
     std::size_t base = rows.front().pos + rows.front().size;
@@ -832,11 +841,11 @@ class SheetPatcher {
   }
 
   void FillIndexes(Bytes& out) {
-    std::sort(moved_.begin(), moved_.end());
-    const std::int64_t delta = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(end_ - start_);
+    if (!std::is_sorted(moved_.begin(), moved_.end())) std::sort(moved_.begin(), moved_.end());
+    const std::int64_t delta = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(end_);
     for (const auto& [i, at] : index_at_) {
       const std::uint8_t* old = Data(i);
-      std::uint8_t* d = out.data() + (at - start_) + 4;
+      std::uint8_t* d = out.data() + at + 4;
       const std::size_t size = recs_[i].size;
       std::uint32_t rw_mic = U32(old + 4), rw_mac = U32(old + 8);
       if (index_rows_.first != kNone) {
@@ -988,13 +997,11 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
     if (p.position > start && p.position < old_end) Bad("a sheet starts inside another sheet");
   }
   patcher.Apply(list);
-  const Bytes sheet = patcher.Emit();
-  const std::int64_t delta = static_cast<std::int64_t>(sheet.size()) - static_cast<std::int64_t>(old_end - start);
-
   Bytes out;
-  out.reserve(stream.size() + sheet.size() - (old_end - start));
+  out.reserve(stream.size() + 4096);
   out.insert(out.end(), stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(start));
-  out.insert(out.end(), sheet.begin(), sheet.end());
+  patcher.Emit(out);
+  const std::int64_t delta = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(old_end);
   out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(old_end), stream.end());
 
   // Everything after the sheet moved by delta: the BOUNDSHEET positions and the later sheets' INDEX.
