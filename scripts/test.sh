@@ -6,12 +6,13 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 velumin_install_deps || { echo "installing the packages failed"; exit 1; }
 
-build=${VELUMIN_BUILD_DIR:-build}
+build=${VELUMIN_BUILD_DIR:-build-test}
 jobs=${VELUMIN_JOBS:-$(nproc)}
 status=0
 summaries=()
 passed=0
 failed=0
+skipped=0
 
 run_suite() {  # label build-dir cmake-options...
   local label=$1 dir=$2
@@ -35,11 +36,13 @@ run_suite() {  # label build-dir cmake-options...
     return
   fi
   summaries+=("$label: $line")
-  local f total
+  local f total s
   f=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  passed=$((passed + total - f))
+  s=$(grep -c '\*\*\*Skipped' "$dir/ctest.log")  # ctest counts a skipped test as passed
+  passed=$((passed + total - f - s))
   failed=$((failed + f))
+  skipped=$((skipped + s))
 }
 
 run_suite "normal" "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_GUI=ON
@@ -47,5 +50,5 @@ run_suite "sanitizers" "$build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_SANI
 
 echo "=== summary"
 printf '%s\n' "${summaries[@]}"
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 exit $status
