@@ -18,7 +18,12 @@ class RecordSet {
  public:
   RecordSet(std::shared_ptr<const ResultColumns> columns) : columns_(std::move(columns)) {}
 
-  void AddValue(FieldValue value) { values_.push_back(std::move(value)); }
+  // Built in place: GCC 12 warns falsely about moved-from variants at -O3.
+  template <typename T, typename... Args>
+  void Add(Args&&... args) {
+    values_.emplace_back(std::in_place_type<T>, std::forward<Args>(args)...);
+  }
+  void AddCopy(const FieldValue& value) { values_.push_back(value); }
   void EndRow() { ++rows_; }
   size_t rows() const { return rows_; }
   size_t columns() const { return columns_->names.size(); }

@@ -27,13 +27,8 @@ std::string Quote(std::string_view name) {
   return out + "\"";
 }
 
-// UTF-8 from SQLite to GB18030; ASCII needs no converter.
-Text ToText(const unsigned char* data, int size) {
-  std::string_view s(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return Text(s);
-  }
-  return Utf8ToText(s);
+std::string_view View(const unsigned char* data, int size) {
+  return {reinterpret_cast<const char*>(data), static_cast<size_t>(size)};
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -278,6 +273,10 @@ void SheetEngine::Load(const xls::Sheet& sheet) {
   if (!sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK")) {
     throw std::runtime_error("SQLite is built without the pre-update hook");
   }
+  // Memory statistics cost a lock per allocation and nothing here reads them. Only possible before
+  // SQLite's first use in the process; later it is refused and harmless.
+  static const int memstatus_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)memstatus_off;
   layout_ = LayoutSheet(sheet);
   if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
@@ -292,58 +291,113 @@ void SheetEngine::Load(const xls::Sheet& sheet) {
   sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
   sqlite3_set_authorizer(db_, &SheetEngine::Authorize, this);
-  sqlite3_preupdate_hook(db_, &SheetEngine::PreUpdate, this);
-  sqlite3_progress_handler(db_, 1000, &SheetEngine::Progress, this);
 
   // The load is one transaction with one statement; nothing to roll back, so no journal.
   ExecInternal("PRAGMA journal_mode=OFF");
   ExecInternal("BEGIN");
   std::string create = std::string("CREATE TABLE ") + Quote(kTable) + "(";
-  std::string insert = std::string("INSERT INTO ") + Quote(kTable) + "(rowid";
-  std::string params = "?";
+  std::string insert = std::string("INSERT INTO ") + Quote(kTable) + "(";
+  std::string params;
   if (layout_.columns.empty()) {
     create += "\"F1\" TEXT";  // an empty sheet still answers count(*) with 0
   }
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about chained concatenation.
   for (size_t c = 0; c < layout_.columns.size(); ++c) {
     const SheetColumn& col = layout_.columns[c];
-    create += (c ? ", " : "") + Quote(col.name) + (col.numeric ? " REAL" : " TEXT");
-    insert += ", " + Quote(col.name);
-    params += ",?";
+    if (c > 0) {
+      create += ", ";
+      insert += ", ";
+      params += ",";
+    }
+    create += Quote(col.name);
+    create += col.numeric ? " REAL" : " TEXT";
+    insert += Quote(col.name);
+    params += "?";
   }
   ExecInternal(create + ")");
-  if (!layout_.columns.empty()) {
-    sqlite3_stmt* ins = PrepareInternal(insert + ") VALUES(" + params + ")");
-    std::string failure;
-    {
-      InternalScope scope(*this);
-      ForEachDataRow(sheet, layout_, [&](int row, std::span<const TableValue> values) {
-        if (!failure.empty()) return;
-        sqlite3_bind_int64(ins, 1, row + 1);
-        for (size_t c = 0; c < values.size(); ++c) {
-          const int p = static_cast<int>(c + 2);
-          const TableValue& v = values[c];
-          if (v.kind == TableValue::Kind::Number) {
-            sqlite3_bind_double(ins, p, v.number);
-          } else if (v.kind == TableValue::Kind::Text) {
-            std::string_view t = v.text();
-            sqlite3_bind_text(ins, p, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-          } else {
-            sqlite3_bind_null(ins, p);
-          }
-        }
-        if (sqlite3_step(ins) != SQLITE_DONE) failure = sqlite3_errmsg(db_);
-        sqlite3_reset(ins);
-      });
-    }
-    sqlite3_finalize(ins);
-    if (!failure.empty()) throw std::runtime_error(failure);
-  }
+  if (!layout_.columns.empty() && layout_.data_rows() > 0) InsertRows(sheet, insert, params);
   ExecInternal("COMMIT");
   ExecInternal("PRAGMA journal_mode=MEMORY");  // updates run in a savepoint from now on
+  // Only user statements need these; the load goes faster without.
+  sqlite3_preupdate_hook(db_, &SheetEngine::PreUpdate, this);
+  sqlite3_progress_handler(db_, 1000, &SheetEngine::Progress, this);
 
   row_by_rowid_ = PrepareInternal(std::string("SELECT * FROM ") + Quote(kTable) + " WHERE rowid = ?");
   all_columns_ = DescribeColumns(row_by_rowid_);
   key_index_.resize(layout_.columns.size());
+}
+
+void SheetEngine::InsertRows(const xls::Sheet& sheet, const std::string& insert, const std::string& params) {
+  InternalScope scope(*this);
+  const int width = static_cast<int>(layout_.columns.size());
+  const std::string row_values = "(" + params + ")";
+  auto prepare = [&](int rows) {
+    std::string sql = insert + ") VALUES";
+    for (int r = 0; r < rows; ++r) {
+      if (r > 0) sql += ",";
+      sql += row_values;
+    }
+    return PrepareInternal(sql);
+  };
+  // The first row sets its rowid; every later row is the next sheet row, which is SQLite's next
+  // rowid: the append path. Many rows per statement: the per-statement cost dominates otherwise.
+  const int batch = std::max(1, std::min(50, 8000 / width));
+  const int rest = layout_.data_rows() - 1;
+  const int full = rest / batch * batch;
+  struct Statements {
+    sqlite3_stmt* first = nullptr;
+    sqlite3_stmt* batch = nullptr;
+    sqlite3_stmt* tail = nullptr;
+    ~Statements() {
+      sqlite3_finalize(first);
+      sqlite3_finalize(batch);
+      sqlite3_finalize(tail);
+    }
+  } s;
+  s.first = PrepareInternal(insert + ", rowid) VALUES(" + params + ", ?)");
+  if (full > 0) s.batch = prepare(batch);
+  if (rest > full) s.tail = prepare(rest - full);
+
+  std::string failure;
+  int index = -1;  // among the rows after the first
+  ForEachDataRow(sheet, layout_, [&](int row, std::span<const TableValue> values) {
+    if (!failure.empty()) return;
+    sqlite3_stmt* stmt;
+    int slot, slots;
+    if (index < 0) {
+      stmt = s.first;
+      slot = 0;
+      slots = 1;
+      sqlite3_bind_int64(stmt, width + 1, row + 1);
+    } else if (index < full) {
+      stmt = s.batch;
+      slot = index % batch;
+      slots = batch;
+    } else {
+      stmt = s.tail;
+      slot = index - full;
+      slots = rest - full;
+    }
+    ++index;
+    for (int c = 0; c < width; ++c) {
+      const int p = slot * width + c + 1;
+      const TableValue& v = values[static_cast<size_t>(c)];
+      if (v.kind == TableValue::Kind::Number) {
+        sqlite3_bind_double(stmt, p, v.number);
+      } else if (v.kind == TableValue::Kind::Text) {
+        // Cell texts live as long as the sheet; a number written as text lives only for this row.
+        std::string_view t = v.text();
+        sqlite3_bind_text(stmt, p, t.data(), static_cast<int>(t.size()), v.uses_owned ? SQLITE_TRANSIENT : SQLITE_STATIC);
+      } else {
+        sqlite3_bind_null(stmt, p);
+      }
+    }
+    if (slot + 1 == slots) {
+      if (sqlite3_step(stmt) != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+      sqlite3_reset(stmt);
+    }
+  });
+  if (!failure.empty()) throw std::runtime_error(failure);
 }
 
 int SheetEngine::Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
@@ -422,8 +476,7 @@ std::shared_ptr<const ResultColumns> SheetEngine::DescribeColumns(sqlite3_stmt* 
   const int n = sqlite3_column_count(stmt);
   for (int c = 0; c < n; ++c) {
     const char* name = sqlite3_column_name(stmt, c);
-    columns->names.push_back(name ? ToText(reinterpret_cast<const unsigned char*>(name), static_cast<int>(std::strlen(name)))
-                                  : Text());
+    columns->names.push_back(name ? codec_.FromUtf8(name) : Text());
     const char* decl = sqlite3_column_decltype(stmt, c);
     if (decl != nullptr && sqlite3_stricmp(decl, "REAL") == 0) {
       columns->empty.emplace_back(0.0);
@@ -517,26 +570,26 @@ bool SheetEngine::ReadRows(sqlite3_stmt* stmt, RecordSet& into, Text& error) {
     }
     for (int c = 0; c < n; ++c) {
       switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_FLOAT: into.AddValue(sqlite3_column_double(stmt, c)); break;
+        case SQLITE_FLOAT: into.Add<double>(sqlite3_column_double(stmt, c)); break;
         case SQLITE_INTEGER: {
           // count(*) and other whole-number results: a 32-bit integer where it fits.
           const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
           if (v >= INT32_MIN && v <= INT32_MAX) {
-            into.AddValue(static_cast<std::int32_t>(v));
+            into.Add<std::int32_t>(static_cast<std::int32_t>(v));
           } else {
-            into.AddValue(static_cast<double>(v));
+            into.Add<double>(static_cast<double>(v));
           }
           break;
         }
         case SQLITE_TEXT:
-          into.AddValue(ToText(sqlite3_column_text(stmt, c), sqlite3_column_bytes(stmt, c)));
+          into.Add<Text>(codec_.FromUtf8(View(sqlite3_column_text(stmt, c), sqlite3_column_bytes(stmt, c))));
           break;
         case SQLITE_BLOB: {
           const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-          into.AddValue(Text(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+          into.Add<Text>(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
           break;
         }
-        default: into.AddValue(columns.empty[static_cast<size_t>(c)]); break;
+        default: into.AddCopy(columns.empty[static_cast<size_t>(c)]); break;
       }
     }
     into.EndRow();
@@ -679,12 +732,12 @@ bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& er
     const SheetColumn& column = layout_.columns[static_cast<size_t>(change.column)];
     const Normal before = Normalise(change.old_value.get(), column.numeric);
     const Normal after = Normalise(change.new_value.get(), column.numeric);
-    const Text name = Utf8ToText(column.name);
+    auto name = [&] { return codec_.FromUtf8(column.name); };
     if (after.kind == Normal::Bad) {
       if (sqlite3_value_type(change.new_value.get()) == SQLITE_TEXT) {
-        error = "“" + name + "”是数字列，不能写入“" + Utf8ToText(after.text) + "”。";
+        error = "“" + name() + "”是数字列，不能写入“" + codec_.FromUtf8(after.text) + "”。";
       } else {
-        error = "“" + name + "”列不能写入这种值。";
+        error = "“" + name() + "”列不能写入这种值。";
       }
       return false;
     }
@@ -696,7 +749,7 @@ bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& er
     if (after == before) continue;
     const auto row = static_cast<std::uint16_t>(change.rowid - 1);
     if (layout_.IsFormula(row, column.sheet_col)) {
-      error = "第 " + NumberToText(static_cast<std::int64_t>(change.rowid)) + " 行“" + name +
+      error = "第 " + NumberToText(static_cast<std::int64_t>(change.rowid)) + " 行“" + name() +
               "”列是公式单元格，不能修改。";
       return false;
     }

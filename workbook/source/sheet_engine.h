@@ -17,6 +17,7 @@
 #include "workbook/biff/workbook_model.h"
 #include "workbook/source/record_set.h"
 #include "workbook/source/sheet_layout.h"
+#include "workbook/source/text_codec.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -69,6 +70,7 @@ class SheetEngine {
   const std::unordered_map<double, std::vector<std::int64_t>>& KeyIndex(size_t column);
   Text TranslateError(const std::string& message) const;
   void Load(const xls::Sheet& sheet);
+  void InsertRows(const xls::Sheet& sheet, const std::string& insert, const std::string& params);
   void Release();
 
   static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
@@ -77,6 +79,7 @@ class SheetEngine {
   static int Progress(void* self);
 
   SheetLayout layout_;
+  mutable TextCodec codec_;
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, Prepared> cache_;
   sqlite3_stmt* row_by_rowid_ = nullptr;

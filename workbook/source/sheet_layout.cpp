@@ -149,9 +149,15 @@ SheetLayout LayoutSheet(const xls::Sheet& sheet) {
     };
     // A blank or repeated name becomes F<position>, as the driver names unnamed columns.
     if (name.empty() || taken(name)) {
-      const std::string base = "F" + std::to_string(c + 1);
+      // Appended piecewise: GCC 12 warns falsely (-Wrestrict) about "F" + std::to_string at -O3.
+      std::string base = "F";
+      base += std::to_string(c + 1);
       name = base;
-      for (int n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
+      for (int n = 2; taken(name); ++n) {
+        name = base;
+        name += '_';
+        name += std::to_string(n);
+      }
     }
     column.name = std::move(name);
     layout.columns.push_back(std::move(column));

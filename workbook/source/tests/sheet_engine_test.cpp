@@ -13,6 +13,7 @@ namespace {
 using testing::Formula;
 using testing::MemoryWorkbook;
 using testing::OpenRows;
+using testing::TestCell;
 using testing::TestRows;
 
 using testing::Count;
@@ -103,6 +104,33 @@ TEST(RecordSets, RowsDoNotChangeWhileTheRecordSetIsOpen) {
   EXPECT_EQ(ds->ReadField(h, 2), FieldValue(Text()));
   RecordSetHandle fresh = ds->Query("select * from [sheet1$]");
   EXPECT_EQ(ds->ReadField(fresh, 2), FieldValue(Text("1")));
+}
+
+// Loading goes many rows per statement: every row lands in its place, whatever batch it fell in.
+TEST(RecordSets, ManyRowsLoadInSheetOrder) {
+  TestRows rows = {{Text("序号"), Text("名")}};
+  for (int i = 0; i < 237; ++i) {
+    // Numbers in the text column (texts made while loading), blanks and a blank row now and then.
+    if (i % 41 == 40) {
+      rows.emplace_back();
+    } else if (i % 3 == 0) {
+      rows.push_back({double(i), double(i * 10)});
+    } else {
+      rows.push_back({double(i), i % 7 ? TestCell(Text("词" + std::to_string(i))) : TestCell(std::monostate{})});
+    }
+  }
+  auto ds = OpenRows(rows);
+  EXPECT_EQ(Count(*ds, kCount), 237);
+  RecordSetHandle h = ds->Query("select * from [sheet1$]");
+  for (int i = 0; i < 237; ++i, ds->MoveNext(h)) {
+    SCOPED_TRACE(i);
+    const Text name = i % 41 == 40 ? Text()
+                      : i % 3 == 0 ? std::to_string(i * 10)
+                      : i % 7      ? "词" + std::to_string(i)
+                                   : Text();
+    EXPECT_EQ(ds->ReadField(h, 1), FieldValue(i % 41 == 40 ? 0.0 : double(i)));
+    EXPECT_EQ(ds->ReadField(h, 2), FieldValue(name));
+  }
 }
 
 TEST(RecordSets, EmptySheetCountsZero) {
