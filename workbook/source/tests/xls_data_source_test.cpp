@@ -148,6 +148,9 @@ TEST_F(WorkbookFile, WorkbookReplacedByGarbageOrRemovedIsLeftAlone) {
 
 std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
+// The start of an .xlsx: a zip entry.
+constexpr char kZipStart[] = "PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00[Content_Types].xml";
+
 std::vector<std::uint8_t> VocabularyStream() {
   return xls::WriteWorkbookStream({ToWriterSheet(BuildRows(Shapes()[0].columns))});
 }
@@ -175,8 +178,7 @@ TEST_F(WorkbookFile, UnusableWorkbooksFailToOpenWithAPlainReason) {
   } cases[] = {
       {"zero-length", {}, {XlsErrorCode::Empty}},
       {"CSV", Bytes("序号,假名\n1,あ\n"), {XlsErrorCode::NotCompoundFile}},
-      {"xlsx", Bytes(std::string_view("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00[Content_Types].xml", 38)),
-       {XlsErrorCode::NotCompoundFile}},
+      {"xlsx", Bytes(std::string_view(kZipStart, sizeof kZipStart - 1)), {XlsErrorCode::NotCompoundFile}},
       {"truncated", truncated, {XlsErrorCode::Truncated, XlsErrorCode::Corrupt}},
       {"encrypted", xls::CompoundFile::Build({{"Workbook", encrypted}}), {XlsErrorCode::Encrypted}},
       {"BIFF5 Book stream", xls::CompoundFile::Build({{"Book", VocabularyStream()}}), {XlsErrorCode::OldFormat}},
