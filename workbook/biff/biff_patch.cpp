@@ -981,6 +981,8 @@ void Verify(std::span<const std::uint8_t> before_stream, std::span<const std::ui
 
 }  // namespace
 
+// Only the sheet's own substream is rebuilt. The globals come first in the stream and keep every
+// byte apart from the BOUNDSHEET positions, so the SST does not move and EXTSST needs no change.
 std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stream, std::size_t sheet_index,
                                               std::span<const CellEdit> edits) {
   const GlobalsInfo g = ScanGlobals(stream);

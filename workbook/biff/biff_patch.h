@@ -20,8 +20,14 @@ struct CellEdit {
   double number = 0;      // Kind::Number
 };
 
-// sheet_index counts BOUNDSHEET records from 0. A cleared cell keeps its format (BLANK with the old
-// XF) or disappears when it had none. Throws XlsError (BadRecord, Unsupported) and then changes nothing.
+// sheet_index counts BOUNDSHEET records from 0. A changed cell keeps its format; text is written as
+// an inline string, so the shared strings and the rest of the globals stay as they are. A cleared
+// cell keeps its format (BLANK with the old XF) or disappears when it had none beyond the row's,
+// column's or default format. The result is read back before it is returned: the sheet must hold
+// exactly the old cells with the edits applied, every other sheet exactly its old cells.
+// Throws XlsError and returns nothing: NoSheet; Unsupported (a formula cell, a chart or macro sheet,
+// a text over 255 UTF-16 units or not valid UTF-8, a number that is not finite, a column past 255, a
+// layout it cannot extend safely); Encrypted, OldFormat, Truncated, BadRecord as the reader.
 std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stream, std::size_t sheet_index,
                                               std::span<const CellEdit> edits);
 

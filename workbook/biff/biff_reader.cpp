@@ -368,7 +368,6 @@ class SheetReader {
       if (!sr.Byte(flags)) Bad("STRING record too short");
       if ((flags & 0x08) && !sr.Skip(2)) Bad("STRING record too short");
       if ((flags & 0x04) && !sr.Skip(4)) Bad("STRING record too short");
-      text.reserve(cch);
       if (!sr.Chars(cch, flags & 0x01, text)) Bad("STRING longer than its records");
     }
     cells_[pending_string_].text = std::move(text);

@@ -9,7 +9,10 @@
 
 namespace velumin::xls {
 
-// Throws XlsError (OldFormat, Encrypted, BadRecord).
+// Throws XlsError: OldFormat (a BOF of BIFF5 or older), Encrypted (FILEPASS), Truncated (the stream
+// ends inside the globals or a sheet, or a sheet lies past its end), BadRecord (anything malformed:
+// a record longer than the stream, a string longer than its records, a cell referring past the
+// shared strings, overlapping sheets ...).
 WorkbookModel ReadWorkbookStream(std::span<const std::uint8_t> stream);
 
 }  // namespace velumin::xls

@@ -130,6 +130,17 @@ TEST(BiffReader, SharedStringLongerThanItsRecords) {
 
 // ---- cell values ----
 
+// An RSTRING: the text, then its formatting runs.
+Bytes RString(std::uint16_t row, std::uint16_t col, const std::string& latin1) {
+  Bytes d = CellHead(row, col, 15);
+  Add16(d, static_cast<std::uint16_t>(latin1.size()));
+  d.push_back(0);
+  AddLatin1(d, latin1);
+  Add16(d, 1);
+  Add32(d, 0x00050000);
+  return Rec(0x00D6, d);
+}
+
 TEST(BiffReader, CellRecordsOfEveryKind) {
   Bytes string_result = StringRec("cached");
   const WorkbookModel m = ReadWorkbookStream(OneSheet({
@@ -142,6 +153,7 @@ TEST(BiffReader, CellRecordsOfEveryKind) {
       Blank(2, 0, 15),
       MulBlank(2, 1, {15, 15}),
       Label(3, 0, "caf\xE9"),
+      RString(3, 2, "rich"),
       LabelWide(3, 1, {0x65E5, 0x672C, 0xD83D, 0xDE00}),
       BoolErr(4, 0, 1, false),
       BoolErr(4, 1, 0x07, true),
@@ -168,6 +180,7 @@ TEST(BiffReader, CellRecordsOfEveryKind) {
       {0, 4, CellKind::Number, 1.0, "", false},     {1, 2, CellKind::Number, 1, "", false},
       {1, 3, CellKind::Number, 2, "", false},       {1, 4, CellKind::Number, 3, "", false},
       {3, 0, CellKind::Text, 0, "café", false},     {3, 1, CellKind::Text, 0, "日本😀", false},
+      {3, 2, CellKind::Text, 0, "rich", false},
       {4, 0, CellKind::Boolean, 1, "", false},      {4, 1, CellKind::Error, 7, "", false},
       {5, 0, CellKind::Number, 42, "", true},       {5, 1, CellKind::Boolean, 1, "", true},
       {5, 2, CellKind::Error, 0x2A, "", true},      {5, 3, CellKind::Text, 0, "", true},
