@@ -4,6 +4,7 @@
 #
 # Usage: e2e_window.sh PROGRAM WORKBOOK [SCREENSHOT.png]
 set -u
+[ -x "$1" ] && [ -f "$2" ] || { echo "program $1 or workbook $2 not built"; exit 1; }
 program=$(realpath "$1")
 workbook=$(realpath "$2")
 shot=${3:-}
