@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <new>
 
 #include "core/encoding.h"
@@ -12,15 +11,20 @@
 #include "workbook/file/workbook_file.h"
 #include "workbook/source/connection_string.h"
 #include "workbook/source/error_texts.h"
+#include "workbook/source/patch_check.h"
 
 namespace velumin {
 namespace {
 
 constexpr char kWorkbookStream[] = "Workbook";
 
+// The workbook as read: its file, its Workbook stream and what that stream holds. The stream and its
+// cells are kept so that an update patches and checks against them without reading them again.
 struct LoadedWorkbook {
   xls::FileFingerprint fingerprint;
   xls::CompoundFile file;
+  std::vector<std::uint8_t> stream;
+  xls::WorkbookModel model;
   std::size_t sheet_index = 0;
   std::unique_ptr<SheetEngine> engine;
 };
@@ -39,71 +43,20 @@ bool IsSheet1(const std::string& name) {
 // Reads and parses the workbook and loads its sheet1. Throws xls::XlsError.
 LoadedWorkbook Load(const std::string& path) {
   xls::FileSnapshot snapshot = xls::ReadFileSnapshot(path);
-  LoadedWorkbook loaded{snapshot.fingerprint, xls::CompoundFile::Parse(std::move(snapshot.bytes)), 0, nullptr};
+  LoadedWorkbook loaded{snapshot.fingerprint, xls::CompoundFile::Parse(std::move(snapshot.bytes)), {}, {}, 0, nullptr};
   if (!loaded.file.HasStream(kWorkbookStream)) {
     if (loaded.file.HasStream("Book")) throw xls::XlsError(xls::XlsErrorCode::OldFormat, "a BIFF5 Book stream");
     throw xls::XlsError(xls::XlsErrorCode::NoWorkbookStream, "no Workbook stream");
   }
-  const std::vector<std::uint8_t> stream = loaded.file.ReadStream(kWorkbookStream);
-  const xls::WorkbookModel model = xls::ReadWorkbookStream(stream);
-  auto sheet = std::find_if(model.sheets.begin(), model.sheets.end(),
+  loaded.stream = loaded.file.ReadStream(kWorkbookStream);
+  loaded.model = xls::ReadWorkbookStream(loaded.stream);
+  const auto& sheets = loaded.model.sheets;
+  auto sheet = std::find_if(sheets.begin(), sheets.end(),
                             [](const xls::Sheet& s) { return s.is_worksheet && IsSheet1(s.name); });
-  if (sheet == model.sheets.end()) throw xls::XlsError(xls::XlsErrorCode::NoSheet, "no worksheet named sheet1");
-  loaded.sheet_index = static_cast<std::size_t>(sheet - model.sheets.begin());
+  if (sheet == sheets.end()) throw xls::XlsError(xls::XlsErrorCode::NoSheet, "no worksheet named sheet1");
+  loaded.sheet_index = static_cast<std::size_t>(sheet - sheets.begin());
   loaded.engine = std::make_unique<SheetEngine>(*sheet);
   return loaded;
-}
-
-bool SameCell(const xls::Cell& a, const xls::Cell& b) {
-  return a.row == b.row && a.col == b.col && a.kind == b.kind && a.text == b.text && a.xf == b.xf &&
-         a.is_formula == b.is_formula && a.is_date == b.is_date &&
-         std::memcmp(&a.number, &b.number, sizeof a.number) == 0;
-}
-
-// Reads the patched stream back and holds it against the old one: the edited cells hold their new
-// values and every other cell of every sheet is as it was. A patch that fails this is never saved.
-void VerifyPatch(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
-                 std::size_t sheet_index, std::span<const xls::CellEdit> edits) {
-  auto refuse = [](const char* why) { throw xls::XlsError(xls::XlsErrorCode::Unsupported, why); };
-  const xls::WorkbookModel before = xls::ReadWorkbookStream(old_stream);
-  const xls::WorkbookModel after = xls::ReadWorkbookStream(new_stream);
-  if (before.sheets.size() != after.sheets.size() || before.date1904 != after.date1904) refuse("sheets differ");
-  std::map<std::pair<std::uint16_t, std::uint16_t>, const xls::CellEdit*> by_position;
-  for (const xls::CellEdit& e : edits) by_position[{e.row, e.col}] = &e;
-  auto edit_at = [&](const xls::Cell& c) -> const xls::CellEdit* {
-    auto it = by_position.find({c.row, c.col});
-    return it == by_position.end() ? nullptr : it->second;
-  };
-  for (std::size_t s = 0; s < before.sheets.size(); ++s) {
-    const xls::Sheet& a = before.sheets[s];
-    const xls::Sheet& b = after.sheets[s];
-    if (a.name != b.name || a.is_worksheet != b.is_worksheet) refuse("sheet names differ");
-    std::vector<const xls::Cell*> kept_a, kept_b;
-    for (const xls::Cell& c : a.cells) {
-      if (s != sheet_index || edit_at(c) == nullptr) kept_a.push_back(&c);
-    }
-    for (const xls::Cell& c : b.cells) {
-      const xls::CellEdit* e = s == sheet_index ? edit_at(c) : nullptr;
-      if (e == nullptr) {
-        kept_b.push_back(&c);
-      } else if (e->kind == xls::CellEdit::Kind::Clear ||
-                 (e->kind == xls::CellEdit::Kind::Text && (c.kind != xls::CellKind::Text || c.text != e->text)) ||
-                 (e->kind == xls::CellEdit::Kind::Number && (c.kind != xls::CellKind::Number || c.number != e->number))) {
-        refuse("an edited cell does not read back");
-      }
-    }
-    if (s == sheet_index) {
-      // Every edit that sets a value must have found its cell.
-      std::size_t set_cells = 0, found = 0;
-      for (const xls::CellEdit& e : edits) set_cells += e.kind != xls::CellEdit::Kind::Clear;
-      for (const xls::Cell& c : b.cells) found += edit_at(c) != nullptr;
-      if (found != set_cells) refuse("an edited cell is missing");
-    }
-    if (kept_a.size() != kept_b.size()) refuse("other cells changed");
-    for (std::size_t i = 0; i < kept_a.size(); ++i) {
-      if (!SameCell(*kept_a[i], *kept_b[i])) refuse("other cells changed");
-    }
-  }
 }
 
 class FileBacking : public WorkbookBacking {
@@ -112,6 +65,8 @@ class FileBacking : public WorkbookBacking {
       : path_(std::move(path)),
         fingerprint_(loaded.fingerprint),
         file_(std::move(loaded.file)),
+        stream_(std::move(loaded.stream)),
+        model_(std::move(loaded.model)),
         sheet_index_(loaded.sheet_index) {}
 
   std::unique_ptr<SheetEngine> Refresh() override {
@@ -119,26 +74,29 @@ class FileBacking : public WorkbookBacking {
     LoadedWorkbook fresh = Load(path_);
     fingerprint_ = fresh.fingerprint;
     file_ = std::move(fresh.file);
+    stream_ = std::move(fresh.stream);
+    model_ = std::move(fresh.model);
     sheet_index_ = fresh.sheet_index;
     return std::move(fresh.engine);
   }
 
   void Write(std::span<const xls::CellEdit> edits) override {
-    const std::vector<std::uint8_t> old_stream = file_.ReadStream(kWorkbookStream);
-    const std::vector<std::uint8_t> new_stream = xls::PatchWorkbookStream(old_stream, sheet_index_, edits);
-    VerifyPatch(old_stream, new_stream, sheet_index_, edits);
+    std::vector<std::uint8_t> new_stream = xls::PatchWorkbookStream(stream_, sheet_index_, edits);
+    xls::WorkbookModel after = VerifyPatch(model_, new_stream, sheet_index_, edits);
+    // WithStreamReplaced reads every stream of its result back before it returns it.
     xls::CompoundFile next = xls::CompoundFile::Parse(file_.WithStreamReplaced(kWorkbookStream, new_stream));
-    if (next.ReadStream(kWorkbookStream) != new_stream) {
-      throw xls::XlsError(xls::XlsErrorCode::Unsupported, "the rebuilt file does not read back");
-    }
     fingerprint_ = xls::SaveAtomically(path_, next.bytes());
     file_ = std::move(next);
+    stream_ = std::move(new_stream);
+    model_ = std::move(after);
   }
 
  private:
   std::string path_;
   xls::FileFingerprint fingerprint_;
   xls::CompoundFile file_;
+  std::vector<std::uint8_t> stream_;
+  xls::WorkbookModel model_;
   std::size_t sheet_index_;
 };
 
