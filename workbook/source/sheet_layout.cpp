@@ -77,9 +77,11 @@ std::optional<double> ReadWholeNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-TableValue ColumnValue(const xls::Cell& cell, bool numeric_column) {
-  TableValue v;
-  if (cell.kind == xls::CellKind::Error) return v;
+// Fills `v` in place: the load calls this for every cell, and a fresh TableValue each time costs.
+static void AssignColumnValue(TableValue& v, const xls::Cell& cell, bool numeric_column) {
+  v.kind = TableValue::Kind::Null;
+  v.uses_owned = false;
+  if (cell.kind == xls::CellKind::Error) return;
   if (IsNumberCell(cell)) {
     if (numeric_column) {
       v.kind = TableValue::Kind::Number;
@@ -89,18 +91,23 @@ TableValue ColumnValue(const xls::Cell& cell, bool numeric_column) {
       v.owned = NumberToText(cell.number);  // ASCII: the same bytes in UTF-8
       v.uses_owned = true;
     }
-    return v;
+    return;
   }
-  if (cell.text.empty()) return v;
+  if (cell.text.empty()) return;
   if (numeric_column) {
     if (auto n = ReadWholeNumber(cell.text)) {
       v.kind = TableValue::Kind::Number;
       v.number = *n;
     }
-    return v;
+    return;
   }
   v.kind = TableValue::Kind::Text;
   v.cell_text = cell.text;
+}
+
+TableValue ColumnValue(const xls::Cell& cell, bool numeric_column) {
+  TableValue v;
+  AssignColumnValue(v, cell, numeric_column);
   return v;
 }
 
@@ -127,8 +134,12 @@ SheetLayout LayoutSheet(const xls::Sheet& sheet) {
   // Samples: the first 8 data rows decide each column's type.
   std::vector<int> numbers(static_cast<size_t>(width), 0), texts(static_cast<size_t>(width), 0);
   const int sample_end = top + 8;
+  const bool sorted = std::is_sorted(sheet.cells.begin(), sheet.cells.end(), [](const xls::Cell& a, const xls::Cell& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
   for (const xls::Cell& cell : sheet.cells) {
-    if (cell.row < top || cell.col < left || cell.col > right) continue;
+    if (sorted && cell.row > sample_end) break;  // only the header and the sampled rows matter here
+    if (cell.row < top || cell.row > sample_end || cell.col < left || cell.col > right) continue;
     const size_t c = static_cast<size_t>(cell.col - left);
     if (cell.row == top) {
       header[c] = &cell;
@@ -188,7 +199,7 @@ void ForEachDataRow(const xls::Sheet& sheet, const SheetLayout& layout,
     for (; it != sheet.cells.end() && it->row == row; ++it) {
       if (it->col < left || it->col > right) continue;
       const size_t c = static_cast<size_t>(it->col - left);
-      values[c] = ColumnValue(*it, layout.columns[c].numeric);
+      AssignColumnValue(values[c], *it, layout.columns[c].numeric);
     }
     row_fn(row, values);
   }
