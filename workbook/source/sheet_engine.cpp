@@ -292,7 +292,7 @@ void SheetEngine::Load(const xls::Sheet& sheet) {
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
   sqlite3_set_authorizer(db_, &SheetEngine::Authorize, this);
 
-  // The load is one transaction with one statement; nothing to roll back, so no journal.
+  // The load is one transaction of a fresh table: nothing to roll back, so no journal.
   ExecInternal("PRAGMA journal_mode=OFF");
   ExecInternal("BEGIN");
   std::string create = std::string("CREATE TABLE ") + Quote(kTable) + "(";
