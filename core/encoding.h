@@ -8,8 +8,8 @@
 
 namespace velumin {
 
-// Invalid input never throws: undecodable bytes become U+FFFD (to UTF-8) or '?' is never produced,
-// since GB18030 encodes every Unicode scalar value.
+// Damaged input never throws: each undecodable byte becomes U+FFFD. Valid input loses nothing in
+// either direction, since GB18030 encodes every Unicode scalar value.
 std::string TextToUtf8(std::string_view text);
 Text Utf8ToText(std::string_view utf8);
 
