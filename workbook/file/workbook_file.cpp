@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,20 +55,24 @@ bool SameStat(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Reads the whole open file; the buffer grows with the bytes actually read.
-std::vector<std::uint8_t> ReadAll(int fd, const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buf[65536];
+// Reads the whole open file into bytes, whose storage is reused. The size from fstat only sizes the
+// buffer: the bytes actually read decide, so a file that grows or shrinks meanwhile is read as it is.
+void ReadAll(int fd, const std::string& path, std::size_t size_hint, std::vector<std::uint8_t>& bytes) {
+  // One byte of room past the expected end, so that reaching the end takes no second buffer.
+  bytes.resize(size_hint + 1);
+  std::size_t done = 0;
   while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (done == bytes.size()) bytes.resize(bytes.size() + std::max<std::size_t>(bytes.size() / 2, 65536));
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       IoError("cannot read " + path, errno);
     }
     if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
+    done += static_cast<std::size_t>(n);
+    if (done > kMaxWorkbookFileBytes) throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
   }
-  return bytes;
+  bytes.resize(done);
 }
 
 void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
@@ -115,27 +120,46 @@ std::string ResolveTarget(const std::string& path) {
 }  // namespace
 
 std::uint64_t ContentHash(std::span<const std::uint8_t> bytes) {
-  constexpr std::uint64_t k1 = 0x9E3779B185EBCA87ull;
-  constexpr std::uint64_t k2 = 0xC2B2AE3D27D4EB4Full;
-  std::uint64_t h = 0x27D4EB2F165667C5ull ^ (bytes.size() * k1);
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  constexpr std::uint64_t p1 = 0x9E3779B185EBCA87ull;
+  constexpr std::uint64_t p2 = 0xC2B2AE3D27D4EB4Full;
+  constexpr std::uint64_t p3 = 0x165667B19E3779F9ull;
+  constexpr std::uint64_t p4 = 0x85EBCA77C2B2AE63ull;
+  constexpr std::uint64_t p5 = 0x27D4EB2F165667C5ull;
+  const auto word = [&](std::size_t at) {
     std::uint64_t w;
-    std::memcpy(&w, bytes.data() + i, 8);
-    h = Rotl(h ^ (w * k2), 31) * k1;
+    std::memcpy(&w, bytes.data() + at, 8);
+    return w;
+  };
+  const auto round = [](std::uint64_t acc, std::uint64_t w) { return Rotl(acc + w * p2, 31) * p1; };
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  std::uint64_t h;
+  if (n >= 32) {
+    // Four independent lanes: the multiplications of one step do not wait for each other.
+    std::uint64_t v1 = p1 + p2, v2 = p2, v3 = 0, v4 = 0 - p1;
+    for (; i + 32 <= n; i += 32) {
+      v1 = round(v1, word(i));
+      v2 = round(v2, word(i + 8));
+      v3 = round(v3, word(i + 16));
+      v4 = round(v4, word(i + 24));
+    }
+    h = Rotl(v1, 1) + Rotl(v2, 7) + Rotl(v3, 12) + Rotl(v4, 18);
+    for (const std::uint64_t v : {v1, v2, v3, v4}) h = (h ^ round(0, v)) * p1 + p4;
+  } else {
+    h = p5;
   }
-  std::uint64_t tail = 0;
-  for (std::size_t k = 0; i + k < bytes.size(); ++k) tail |= static_cast<std::uint64_t>(bytes[i + k]) << (8 * k);
-  h = Rotl(h ^ (tail * k2), 27) * k1;
-  h ^= h >> 33;  // murmur3 fmix64
-  h *= 0xFF51AFD7ED558CCDull;
+  h += n;
+  for (; i + 8 <= n; i += 8) h = Rotl(h ^ round(0, word(i)), 27) * p1 + p4;
+  for (; i < n; ++i) h = Rotl(h ^ (bytes[i] * p5), 11) * p1;
   h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
+  h *= p2;
+  h ^= h >> 29;
+  h *= p3;
+  h ^= h >> 32;
   return h;
 }
 
-FileSnapshot ReadFileSnapshot(const std::string& path) {
+void ReadFileSnapshot(const std::string& path, FileSnapshot& into) {
   // Someone may be writing the file while we read it: read until the file stood still throughout.
   for (int attempt = 0; attempt < 5; ++attempt) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -145,22 +169,29 @@ FileSnapshot ReadFileSnapshot(const std::string& path) {
     if (!S_ISREG(before.st_mode)) throw XlsError(XlsErrorCode::Io, path + " is not a regular file");
     if (static_cast<std::uint64_t>(before.st_size) > kMaxWorkbookFileBytes)
       throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
-    FileSnapshot snap;
-    snap.bytes = ReadAll(fd.get(), path);
+    ReadAll(fd.get(), path, static_cast<std::size_t>(before.st_size), into.bytes);
     struct stat after;
     if (::fstat(fd.get(), &after) != 0) IoError("cannot examine " + path, errno);
     struct stat now;
     const bool same_name = ::stat(path.c_str(), &now) == 0 && now.st_dev == after.st_dev && now.st_ino == after.st_ino;
-    if (SameStat(before, after) && same_name && snap.bytes.size() == static_cast<std::uint64_t>(after.st_size)) {
-      snap.fingerprint = FromStat(after);
-      snap.fingerprint.content_hash = ContentHash(snap.bytes);
-      return snap;
+    if (SameStat(before, after) && same_name && into.bytes.size() == static_cast<std::uint64_t>(after.st_size)) {
+      into.fingerprint = FromStat(after);
+      into.fingerprint.content_hash = ContentHash(into.bytes);
+      return;
     }
   }
   throw XlsError(XlsErrorCode::Io, path + " keeps changing while it is read");
 }
 
-bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint) {
+FileSnapshot ReadFileSnapshot(const std::string& path) {
+  FileSnapshot snap;
+  ReadFileSnapshot(path, snap);
+  return snap;
+}
+
+bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint, FileSnapshot& scratch,
+                   bool* content_read) {
+  if (content_read) *content_read = false;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   FileFingerprint now = FromStat(st);
@@ -168,11 +199,17 @@ bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint) 
   if (!(now == fingerprint)) return true;
   // Same size, time and identity: only the content can tell a rewrite that restored the time.
   try {
-    const FileSnapshot snap = ReadFileSnapshot(path);
-    return !(snap.fingerprint == fingerprint);
+    ReadFileSnapshot(path, scratch);
   } catch (const XlsError&) {
     return true;
   }
+  if (content_read) *content_read = true;
+  return !(scratch.fingerprint == fingerprint);
+}
+
+bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint) {
+  FileSnapshot scratch;
+  return ChangedOnDisk(path, fingerprint, scratch);
 }
 
 FileFingerprint SaveAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {

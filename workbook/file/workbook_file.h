@@ -25,8 +25,9 @@ struct FileSnapshot {
   FileFingerprint fingerprint;
 };
 
-// Our own 64-bit content hash: 8 bytes per multiply-rotate step, murmur3's finaliser at the end.
-// Not cryptographic: it tells an outside rewrite of the same size and time from our own content.
+// Our own 64-bit content hash in the manner of xxHash64: four independent lanes of 8-byte
+// multiply-rotate steps over 32-byte stripes, then the tail and a final avalanche. Not
+// cryptographic: it tells an outside rewrite of the same size and time from our own content.
 std::uint64_t ContentHash(std::span<const std::uint8_t> bytes);
 
 // Larger files are refused unread: no legacy workbook comes near it.
@@ -35,10 +36,17 @@ inline constexpr std::uint64_t kMaxWorkbookFileBytes = 1ull << 30;
 // Throws XlsError(Io) when the file cannot be read (missing, a directory, no permission, larger
 // than kMaxWorkbookFileBytes ...).
 FileSnapshot ReadFileSnapshot(const std::string& path);
+// The same into `into`, whose byte buffer is reused.
+void ReadFileSnapshot(const std::string& path, FileSnapshot& into);
 
 // True when the file at path no longer matches the fingerprint (size, time, identity or content),
 // also when it is gone or unreadable.
 bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint);
+// The same, reading into `scratch` (its buffer reused from check to check). *content_read tells
+// whether the whole file was read: then scratch holds it and its fingerprint, so a caller that finds
+// the file changed can use that content without reading the file again.
+bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint, FileSnapshot& scratch,
+                   bool* content_read = nullptr);
 
 // Writes bytes to a new file beside path, flushes it, renames it over path and flushes the folder.
 // Keeps the old file's permission bits (and owner and group where we may). When path is a symbolic

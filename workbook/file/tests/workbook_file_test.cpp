@@ -79,6 +79,7 @@ TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
   EXPECT_EQ(first.fingerprint.size, 5000u);
   EXPECT_EQ(first.fingerprint.content_hash, ContentHash(first.bytes));
 
+  FileSnapshot reused;  // one buffer for every read, as an open workbook keeps it
   for (const std::size_t size : {7000, 10, 0}) {
     const Bytes next = Content(size, 2);
     const FileFingerprint saved = SaveAtomically(path_, next);
@@ -87,6 +88,11 @@ TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
     EXPECT_EQ(now.fingerprint, saved);
     EXPECT_FALSE(ChangedOnDisk(path_, saved));
     EXPECT_TRUE(ChangedOnDisk(path_, first.fingerprint));
+    bool read = false;
+    EXPECT_FALSE(ChangedOnDisk(path_, saved, reused, &read));
+    EXPECT_TRUE(read);
+    EXPECT_EQ(reused.bytes, next);
+    EXPECT_EQ(reused.fingerprint, saved);
   }
   EXPECT_EQ(Files(), std::vector<std::string>{"词汇表.xls"});
 }
@@ -245,14 +251,18 @@ TEST(ContentHash, EveryByteAndTheLengthCount) {
   std::set<std::uint64_t> seen;
   Bytes zeros;
   for (int len = 0; len <= 40; ++len, zeros.push_back(0)) EXPECT_TRUE(seen.insert(ContentHash(zeros)).second) << len;
-  const Bytes base = Content(37, 3);  // a tail after four whole words
-  EXPECT_TRUE(seen.insert(ContentHash(base)).second);
-  for (std::size_t i = 0; i < base.size(); ++i)
-    for (int bit = 0; bit < 8; ++bit) {
-      Bytes b = base;
-      b[i] ^= static_cast<std::uint8_t>(1 << bit);
-      EXPECT_TRUE(seen.insert(ContentHash(b)).second) << i << ":" << bit;
-    }
+  // 37: one 32-byte stripe, a word and a tail; 107: three stripes over all four lanes, then words
+  // and a tail.
+  for (const std::size_t length : {37u, 107u}) {
+    const Bytes base = Content(length, 3);
+    EXPECT_TRUE(seen.insert(ContentHash(base)).second);
+    for (std::size_t i = 0; i < base.size(); ++i)
+      for (int bit = 0; bit < 8; ++bit) {
+        Bytes b = base;
+        b[i] ^= static_cast<std::uint8_t>(1 << bit);
+        EXPECT_TRUE(seen.insert(ContentHash(b)).second) << length << " " << i << ":" << bit;
+      }
+  }
 }
 
 }  // namespace
