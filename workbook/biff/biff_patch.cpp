@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "workbook/biff/biff_format.h"
-#include "workbook/biff/biff_reader.h"
+#include "workbook/biff/patch_verify.h"
 
 namespace velumin::xls {
 namespace {
@@ -278,17 +278,19 @@ class SheetPatcher {
   // Appends the patched substream to out, which holds the stream's bytes before the sheet.
   void Emit(Bytes& out) {
     if (out.size() != start_) Bad("patched sheet emitted at the wrong place");
-    for (std::size_t i = 0; i < std::min(region_begin_, recs_.size()); ++i) EmitOriginal(out, i);
+    EmitOriginals(out, 0, std::min(region_begin_, recs_.size()));
     for (Block* b : order_) EmitBlock(out, *b);
-    for (std::size_t i = region_end_; i < recs_.size(); ++i) EmitOriginal(out, i);
+    EmitOriginals(out, std::min(region_end_, recs_.size()), recs_.size());
     FillIndexes(out);
   }
 
-  // Where an absolute offset into this sheet points after the patch; offsets after the sheet move
-  // by delta, offsets before it stay.
+  // The byte ranges of the sheet that went into the output unchanged, in stream order.
+  const std::vector<CopiedRange>& copied() const { return copied_; }
+
+  // Where an absolute offset into this sheet points after the patch: a record's start follows the
+  // record; other offsets after the sheet move by delta, offsets before it stay.
   std::uint32_t Remap(std::uint32_t v, std::int64_t delta) const {
-    const auto it = std::lower_bound(moved_.begin(), moved_.end(), std::pair<std::size_t, std::size_t>(v, 0));
-    if (it != moved_.end() && it->first == v) return static_cast<std::uint32_t>(it->second);
+    if (const auto to = NewPosition(v)) return static_cast<std::uint32_t>(*to);
     return Shift(v, end_, delta);
   }
 
@@ -714,23 +716,67 @@ class SheetPatcher {
 
   static std::size_t Here(const Bytes& out) { return out.size(); }
 
+  // A record written anew (not copied): where its start went.
   void Moved(std::size_t i, std::size_t to) { moved_.emplace_back(Pos(i), to); }
 
+  // The new offset of the record that started at old offset v, if it went into the output.
+  std::optional<std::size_t> NewPosition(std::size_t v) const {
+    const auto rec = std::lower_bound(recs_.begin(), recs_.end(), v,
+                                      [](const SheetRecord& r, std::size_t at) { return r.offset < at; });
+    if (rec == recs_.end() || rec->offset != v) return std::nullopt;
+    const auto moved = std::lower_bound(moved_.begin(), moved_.end(), std::pair<std::size_t, std::size_t>(v, 0));
+    if (moved != moved_.end() && moved->first == v) return moved->second;
+    auto range = std::upper_bound(copied_.begin(), copied_.end(), v,
+                                  [](std::size_t at, const CopiedRange& c) { return at < c.from; });
+    if (range == copied_.begin()) return std::nullopt;
+    --range;
+    if (v >= range->from + range->size) return std::nullopt;
+    return range->to + (v - range->from);
+  }
+
+  // Copies old bytes; a range that continues the previous one in both streams extends it.
+  void Copy(Bytes& out, std::size_t from, std::size_t size) {
+    if (size == 0) return;
+    const std::size_t at = Here(out);
+    out.insert(out.end(), s_.begin() + static_cast<std::ptrdiff_t>(from),
+               s_.begin() + static_cast<std::ptrdiff_t>(from + size));
+    if (!copied_.empty() && copied_.back().from + copied_.back().size == from &&
+        copied_.back().to + copied_.back().size == at) {
+      copied_.back().size += size;
+    } else {
+      copied_.push_back({from, at, size});
+    }
+  }
+
+  // Records [first, last) as they were (INDEX and changed ROW/DIMENSIONS records written anew),
+  // runs of unchanged records copied as one range.
+  void EmitOriginals(Bytes& out, std::size_t first, std::size_t last) {
+    std::size_t run = first;
+    for (std::size_t i = first; i < last; ++i) {
+      const bool index = !recs_[i].nested && recs_[i].id == id::kIndex;
+      if (!index && !modified_.count(i)) continue;
+      if (run < i) Copy(out, Pos(run), Pos(i) - Pos(run));
+      EmitOriginal(out, i);
+      run = i + 1;
+    }
+    if (run < last) Copy(out, Pos(run), Pos(last - 1) + 4 + recs_[last - 1].size - Pos(run));
+  }
+
   void EmitOriginal(Bytes& out, std::size_t i) {
-    Moved(i, Here(out));
     const SheetRecord& r = recs_[i];
     if (!r.nested && r.id == id::kIndex) {
+      Moved(i, Here(out));
       index_at_.emplace_back(i, Here(out));
       Bytes d(16 + 4 * IndexEntries(i) + (r.size - 16) % 4, 0);  // filled in once every offset is known
       AppendRecord(out, r.id, d);
       return;
     }
     if (const auto it = modified_.find(i); it != modified_.end()) {
+      Moved(i, Here(out));
       AppendRecord(out, r.id, it->second);
       return;
     }
-    out.insert(out.end(), s_.begin() + static_cast<std::ptrdiff_t>(r.offset),
-               s_.begin() + static_cast<std::ptrdiff_t>(r.offset + 4 + r.size));
+    Copy(out, r.offset, 4 + r.size);
   }
 
   void EmitCells(Bytes& out, const Bytes& records, std::vector<Placed>& cells) {
@@ -759,6 +805,13 @@ class SheetPatcher {
   }
 
   void EmitBlock(Bytes& out, Block& b) {
+    if (!b.is_new && !b.touched) {
+      // Unchanged: its DBCELL's offsets are relative to the block, so the bytes go over as they are.
+      EmitOriginals(out, b.begin, b.end);
+      // A DBCELL ends its block.
+      if (b.dbcell) new_dbcells_.push_back(Here(out) - 4 - recs_[*b.dbcell].size);
+      return;
+    }
     std::vector<Placed> rows, cells;
     std::optional<std::size_t> dbcell_at;
     if (b.is_new) {
@@ -787,10 +840,6 @@ class SheetPatcher {
           continue;
         }
         if (!r.nested && r.id == id::kDbCell) new_dbcells_.push_back(Here(out));
-        if (!b.touched) {
-          EmitOriginal(out, i);
-          continue;
-        }
         // Positions for the block's new DBCELL.
         if (!r.nested && r.id == id::kRow) rows.push_back({U16(Data(i)), Here(out), 0});
         if (unit_at_[i] != kNone) cells.push_back({units_[unit_at_[i]].row, Here(out), 0});
@@ -841,7 +890,7 @@ class SheetPatcher {
   }
 
   void FillIndexes(Bytes& out) {
-    if (!std::is_sorted(moved_.begin(), moved_.end())) std::sort(moved_.begin(), moved_.end());
+    std::sort(moved_.begin(), moved_.end());
     const std::int64_t delta = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(end_);
     for (const auto& [i, at] : index_at_) {
       const std::uint8_t* old = Data(i);
@@ -903,7 +952,8 @@ class SheetPatcher {
   std::map<std::size_t, Bytes> modified_;   // ROW, DIMENSIONS -> new data
   std::pair<std::size_t, std::size_t> index_rows_{kNone, kNone};
   // filled while emitting
-  std::vector<std::pair<std::size_t, std::size_t>> moved_;
+  std::vector<std::pair<std::size_t, std::size_t>> moved_;  // records written anew: old start, new start
+  std::vector<CopiedRange> copied_;
   std::vector<std::pair<std::size_t, std::size_t>> index_at_;
   std::vector<std::size_t> new_dbcells_;
 };
@@ -926,65 +976,18 @@ std::vector<CellEdit> NormalizeEdits(std::span<const CellEdit> edits) {
   return out;
 }
 
-bool SameCell(const Cell& a, const Cell& b) {
-  std::uint64_t x, y;
-  std::memcpy(&x, &a.number, sizeof x);
-  std::memcpy(&y, &b.number, sizeof y);
-  return a.row == b.row && a.col == b.col && a.kind == b.kind && x == y && a.text == b.text && a.xf == b.xf &&
-         a.is_date == b.is_date && a.is_formula == b.is_formula;
-}
-
-// Reads both streams back: the patched sheet must hold exactly the old cells with the edits applied,
-// every other sheet exactly its old cells.
-void Verify(std::span<const std::uint8_t> before_stream, std::span<const std::uint8_t> after_stream,
-            std::size_t sheet_index, const std::vector<CellEdit>& edits) {
-  const WorkbookModel before = ReadWorkbookStream(before_stream);
-  const WorkbookModel after = ReadWorkbookStream(after_stream);
-  auto fail = [](const std::string& what) { throw XlsError(XlsErrorCode::Unsupported, "patch check failed: " + what); };
-  if (before.sheets.size() != after.sheets.size() || before.date1904 != after.date1904) fail("sheet list changed");
-  for (std::size_t k = 0; k < before.sheets.size(); ++k) {
-    const Sheet& a = before.sheets[k];
-    const Sheet& b = after.sheets[k];
-    if (a.name != b.name || a.is_worksheet != b.is_worksheet) fail("sheet list changed");
-    if (k != sheet_index) {
-      if (a.cells.size() != b.cells.size() ||
-          !std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), SameCell)) {
-        fail("another sheet changed");
-      }
-      continue;
-    }
-    std::size_t i = 0, j = 0, e = 0;
-    auto key = [](const auto& c) { return (static_cast<std::uint32_t>(c.row) << 16) | c.col; };
-    while (i < a.cells.size() || j < b.cells.size() || e < edits.size()) {
-      std::uint32_t next = 0xFFFFFFFF;
-      if (i < a.cells.size()) next = std::min(next, key(a.cells[i]));
-      if (j < b.cells.size()) next = std::min(next, key(b.cells[j]));
-      if (e < edits.size()) next = std::min(next, key(edits[e]));
-      const Cell* old_cell = i < a.cells.size() && key(a.cells[i]) == next ? &a.cells[i++] : nullptr;
-      const Cell* new_cell = j < b.cells.size() && key(b.cells[j]) == next ? &b.cells[j++] : nullptr;
-      const CellEdit* edit = e < edits.size() && key(edits[e]) == next ? &edits[e++] : nullptr;
-      if (!edit) {
-        if (!old_cell || !new_cell || !SameCell(*old_cell, *new_cell)) fail("an unedited cell changed");
-      } else if (edit->kind == CellEdit::Kind::Clear) {
-        if (new_cell) fail("a cleared cell still holds a value");
-      } else if (edit->kind == CellEdit::Kind::Text) {
-        if (!new_cell || new_cell->kind != CellKind::Text || new_cell->text != edit->text || new_cell->is_formula) {
-          fail("a text cell reads back wrong");
-        }
-      } else if (!new_cell || new_cell->kind != CellKind::Number || !(new_cell->number == edit->number) ||
-                 new_cell->is_formula) {
-        fail("a number cell reads back wrong");
-      }
-    }
-  }
-}
-
 }  // namespace
 
 // Only the sheet's own substream is rebuilt. The globals come first in the stream and keep every
 // byte apart from the BOUNDSHEET positions, so the SST does not move and EXTSST needs no change.
 std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stream, std::size_t sheet_index,
                                               std::span<const CellEdit> edits) {
+  std::vector<CopiedRange> copied;
+  return PatchWorkbookStream(stream, sheet_index, edits, copied);
+}
+
+std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stream, std::size_t sheet_index,
+                                              std::span<const CellEdit> edits, std::vector<CopiedRange>& copied) {
   const GlobalsInfo g = ScanGlobals(stream);
   if (sheet_index >= g.sheets.size()) throw XlsError(XlsErrorCode::NoSheet, "no such sheet");
   const SheetPointer& target = g.sheets[sheet_index];
@@ -1028,7 +1031,8 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
     }
   }
 
-  Verify(stream, out, sheet_index, list);
+  VerifyPatchedStream(stream, out, sheet_index, list, patcher.copied());
+  copied = patcher.copied();
   return out;
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+// The check a patched Workbook stream passes before anyone may save it: it must read as the old
+// stream with exactly the edits applied. The user's workbook is often their only copy, so a patch
+// that went wrong must be caught here and not found out later.
+#include <cstdint>
+#include <span>
+
+#include "workbook/biff/biff_patch.h"
+#include "workbook/xls_error.h"
+
+namespace velumin::xls {
+
+// Throws XlsError(Unsupported, "patch check failed: ...") unless new_stream reads as old_stream
+// with the edits to sheet `sheet_index` applied (the last edit of a cell wins) and nothing else
+// changed: every edited cell holds its new value (a cleared one none), every other cell of every
+// sheet is as it was, the sheet list is the same. Throws what the reader throws when a stream does
+// not read.
+//
+// `copied` names the target sheet's byte ranges that the patch copied, in stream order. With them
+// the check compares the copied bytes and reads only what was rewritten (see PatchProvenByCopies);
+// when that does not prove the result, both streams are read in full and compared cell by cell.
+void VerifyPatchedStream(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
+                         std::size_t sheet_index, std::span<const CellEdit> edits,
+                         std::span<const CopiedRange> copied);
+
+// The quick proof on its own. True when it proves that new_stream is old_stream with the edits:
+//   - the globals are byte-identical apart from the sheet positions in BOUNDSHEET, and every
+//     position points where its sheet went;
+//   - the bytes before the target sheet are identical; the bytes after it are identical and
+//     shifted, apart from the later sheets' INDEX offsets, each shifted exactly;
+//   - in the target sheet the `copied` ranges are byte-identical and begin and end on record
+//     boundaries; what lies between them holds only row-block bookkeeping (ROW, DBCELL, INDEX,
+//     DIMENSIONS), blanks and plain value cells, whose values (shared strings by index, inline
+//     text decoded) equal the old ones in the same order once edited cells are set aside, and the
+//     reader's state (nesting, a formula waiting for its string) is the same on both sides after
+//     each stretch;
+//   - each edited cell is held exactly once with its new value, or not at all when cleared.
+// False when it cannot prove it, which includes a result that is wrong. The old stream is taken as
+// one that reads (it was read, or came out of an earlier verified patch): copied bytes are judged
+// by their old selves, so a damaged old stream may give a damaged result.
+bool PatchProvenByCopies(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
+                         std::size_t sheet_index, std::span<const CellEdit> edits,
+                         std::span<const CopiedRange> copied);
+
+}  // namespace velumin::xls
