@@ -4,21 +4,9 @@
 
 namespace velumin::xls::biff {
 
-Record RecordAt(std::span<const std::uint8_t> stream, std::size_t pos) {
-  if (pos > stream.size() || stream.size() - pos < 4) {
-    throw XlsError(XlsErrorCode::BadRecord, "record header cut off at offset " + std::to_string(pos));
-  }
-  const std::uint8_t* p = stream.data() + pos;
-  Record r;
-  r.id = U16(p);
-  r.offset = pos;
-  const std::size_t length = U16(p + 2);
-  if (stream.size() - pos - 4 < length) {
-    throw XlsError(XlsErrorCode::BadRecord,
-                   "record at offset " + std::to_string(pos) + " is longer than the stream");
-  }
-  r.data = stream.subspan(pos + 4, length);
-  return r;
+void RecordCutOff(std::size_t pos, bool in_header) {
+  if (in_header) throw XlsError(XlsErrorCode::BadRecord, "record header cut off at offset " + std::to_string(pos));
+  throw XlsError(XlsErrorCode::BadRecord, "record at offset " + std::to_string(pos) + " is longer than the stream");
 }
 
 void CheckBof(const Record& r, std::uint16_t expected_type) {

@@ -81,9 +81,21 @@ struct Record {
   std::size_t end() const { return offset + 4 + data.size(); }
 };
 
+[[noreturn]] void RecordCutOff(std::size_t pos, bool in_header);
+
 // The record whose header starts at pos (pos < stream size). Throws BadRecord when the header or
-// the data run past the end of the stream.
-Record RecordAt(std::span<const std::uint8_t> stream, std::size_t pos);
+// the data run past the end of the stream. Inline: every walk over a stream calls it per record.
+inline Record RecordAt(std::span<const std::uint8_t> stream, std::size_t pos) {
+  if (pos > stream.size() || stream.size() - pos < 4) RecordCutOff(pos, true);
+  const std::uint8_t* p = stream.data() + pos;
+  Record r;
+  r.id = U16(p);
+  r.offset = pos;
+  const std::size_t length = U16(p + 2);
+  if (stream.size() - pos - 4 < length) RecordCutOff(pos, false);
+  r.data = stream.subspan(pos + 4, length);
+  return r;
+}
 
 // Checks a substream's BOF: BIFF8 and of the expected type (kBofGlobals, kBofWorksheet). Throws
 // OldFormat for a BOF of BIFF5 or older, BadRecord for anything else that is not that BOF.

@@ -184,46 +184,16 @@ GlobalsInfo ScanGlobals(std::span<const std::uint8_t> stream) {
   }
 }
 
-// The records of a sheet substream, from its BOF to its EOF; records of embedded chart substreams
-// are marked nested and never taken for the sheet's own.
-struct SheetRecord {
-  std::uint16_t id;
-  bool nested;
-  std::size_t offset;
-  std::size_t size;  // data length
-};
-
-std::vector<SheetRecord> ScanSheet(std::span<const std::uint8_t> stream, std::size_t start) {
-  Record r = RecordAt(stream, start);
-  biff::CheckBof(r, biff::kBofWorksheet);
-  std::vector<SheetRecord> recs;
-  recs.reserve((stream.size() - start) / 16);
-  recs.push_back({r.id, false, r.offset, r.data.size()});
-  int depth = 0;
-  for (std::size_t pos = r.end();;) {
-    if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
-    r = RecordAt(stream, pos);
-    pos = r.end();
-    const bool nested = depth > 0 || r.id == id::kBof;
-    recs.push_back({r.id, nested, r.offset, r.data.size()});
-    if (r.id == id::kBof) ++depth;
-    if (r.id == id::kEof) {
-      if (depth == 0) return recs;
-      --depth;
-    }
-  }
-}
-
-// A cell record with the records that belong to it (a FORMULA's STRING, SHRFMLA, ARRAY, TABLE).
+// A cell record with the records that belong to it (a FORMULA's STRING, SHRFMLA, ARRAY, TABLE),
+// as a byte range of the stream.
 struct Unit {
-  std::size_t rec;
-  std::size_t rec_end;
-  std::uint16_t row, first, last;
+  std::size_t begin, end;
+  std::uint16_t id, row, first, last;
 };
 
 struct NewRow {
   std::uint16_t row;
-  std::size_t anchor;  // record index it goes before (existing blocks)
+  std::size_t anchor;  // stream offset of the record it goes before (existing blocks)
   Bytes data;
 };
 
@@ -235,27 +205,55 @@ struct NewCell {
 // A row block: ROW records, then cell records, then (in files that have them) a DBCELL.
 struct Block {
   bool is_new = false;
-  std::size_t begin = 0, end = 0;  // record range of an existing block
+  std::size_t begin = 0, end = 0;  // byte range of an existing block
+  int depth = 0;                   // chart nesting before its first record
   std::optional<std::size_t> dbcell;
-  std::vector<std::size_t> row_recs;
-  std::vector<std::size_t> units;
+  std::size_t old_rows = 0;        // its ROW records
+  int last_row = -1;               // of the latest ROW record
   std::vector<NewRow> new_rows;
   std::vector<NewCell> new_cells;
   bool touched = false;
   bool rows_sorted = true;
   int min_row = -1, max_row = -1;
-  std::size_t row_count() const { return row_recs.size() + new_rows.size(); }
+  std::size_t row_count() const { return old_rows + new_rows.size(); }
   void Include(int row) {
     if (min_row < 0 || row < min_row) min_row = row;
     if (max_row < 0 || row > max_row) max_row = row;
   }
 };
 
+// One record met while walking the sheet; records of embedded chart substreams are nested and never
+// taken for the sheet's own.
+struct SheetRecord {
+  std::uint16_t id;
+  bool nested;
+  std::size_t offset;
+  std::size_t size;  // data length
+  std::size_t end() const { return offset + 4 + size; }
+};
+
+// Walks the records of [from, to) from the given chart nesting.
+template <typename F>
+void ForEachRecord(std::span<const std::uint8_t> s, std::size_t from, std::size_t to, int depth, F&& f) {
+  for (std::size_t pos = from; pos < to;) {
+    const Record r = RecordAt(s, pos);
+    pos = r.end();
+    const bool nested = depth > 0 || r.id == id::kBof;
+    if (r.id == id::kBof) ++depth;
+    if (r.id == id::kEof && depth > 0) --depth;
+    f(SheetRecord{r.id, nested, r.offset, r.data.size()});
+  }
+}
+
+// The sheet is walked once, record by record; what the edits need (their rows' ROW records and
+// cells, the blocks that take new rows) is kept, the rest is only counted. Blocks the edits do not
+// touch go into the output as byte ranges.
 class SheetPatcher {
  public:
-  SheetPatcher(std::span<const std::uint8_t> stream, const GlobalsInfo& g, std::size_t start)
-      : s_(stream), g_(g), start_(start), recs_(ScanSheet(stream, start)) {
-    end_ = recs_.back().offset + 4 + recs_.back().size;
+  SheetPatcher(std::span<const std::uint8_t> stream, const GlobalsInfo& g, std::size_t start,
+               std::span<const CellEdit> edits)
+      : s_(stream), g_(g), start_(start), edited_rows_(65536 / 64, 0) {
+    for (const CellEdit& e : edits) edited_rows_[e.row / 64] |= std::uint64_t{1} << (e.row % 64);
     Survey();
   }
 
@@ -278,17 +276,18 @@ class SheetPatcher {
   // Appends the patched substream to out, which holds the stream's bytes before the sheet.
   void Emit(Bytes& out) {
     if (out.size() != start_) Bad("patched sheet emitted at the wrong place");
-    EmitOriginals(out, 0, std::min(region_begin_, recs_.size()));
+    EmitOriginals(out, start_, region_begin_);
     for (Block* b : order_) EmitBlock(out, *b);
-    EmitOriginals(out, std::min(region_end_, recs_.size()), recs_.size());
+    EmitOriginals(out, region_end_, end_);
     FillIndexes(out);
   }
 
   // The byte ranges of the sheet that went into the output unchanged, in stream order.
   const std::vector<CopiedRange>& copied() const { return copied_; }
 
-  // Where an absolute offset into this sheet points after the patch: a record's start follows the
-  // record; other offsets after the sheet move by delta, offsets before it stay.
+  // Where an absolute offset into this sheet points after the patch: into a record written anew,
+  // to where that record went; into copied bytes, to where they went. Other offsets after the
+  // sheet move by delta, offsets before it stay.
   std::uint32_t Remap(std::uint32_t v, std::int64_t delta) const {
     if (const auto to = NewPosition(v)) return static_cast<std::uint32_t>(*to);
     return Shift(v, end_, delta);
@@ -302,61 +301,115 @@ class SheetPatcher {
   }
 
  private:
-  const std::uint8_t* Data(std::size_t i) const { return s_.data() + recs_[i].offset + 4; }
-  std::span<const std::uint8_t> Span(std::size_t i) const { return {Data(i), recs_[i].size}; }
-  std::size_t Pos(std::size_t i) const { return recs_[i].offset; }
-  bool TopLevel(std::size_t i, std::uint16_t record_id) const {
-    return !recs_[i].nested && recs_[i].id == record_id;
-  }
+  const std::uint8_t* Data(std::size_t offset) const { return s_.data() + offset + 4; }
+  std::size_t SizeAt(std::size_t offset) const { return U16(s_.data() + offset + 2); }
+  bool EditedRow(std::uint16_t row) const { return (edited_rows_[row / 64] >> (row % 64)) & 1; }
 
   void Survey() {
-    unit_at_.assign(recs_.size(), kNone);
-    std::optional<std::size_t> first, last;
-    for (std::size_t i = 1; i + 1 < recs_.size(); ++i) {
-      const SheetRecord& r = recs_[i];
-      if (r.nested) continue;
-      const std::uint8_t* d = Data(i);
-      const std::size_t n = r.size;
+    Record r = RecordAt(s_, start_);
+    biff::CheckBof(r, biff::kBofWorksheet);
+    std::size_t first = kNone, last_end = kNone;  // the cell table: first record, end of the last
+    Block* cur = nullptr;
+    bool past_rows = false;
+    auto open = [&](std::size_t offset, int depth) {
+      if (cur) cur->end = offset;
+      blocks_.push_back(std::make_unique<Block>());
+      cur = blocks_.back().get();
+      cur->begin = offset;
+      cur->depth = depth;
+      order_.push_back(cur);
+      past_rows = false;
+    };
+    // Any record of the cell table that is not a ROW: it belongs to the open block.
+    auto other = [&](std::size_t offset, int depth) {
+      if (first == kNone) return;
+      if (!cur) open(offset, depth);
+      past_rows = true;
+    };
+    std::size_t formula = kNone;  // kept unit of the FORMULA whose tail records may follow
+    bool in_formula_tail = false;
+    int depth = 0;
+    for (std::size_t pos = r.end();;) {
+      if (pos >= s_.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
+      r = RecordAt(s_, pos);
+      pos = r.end();
+      const int depth_before = depth;
+      const bool nested = depth > 0 || r.id == id::kBof;
+      if (r.id == id::kBof) ++depth;
+      if (r.id == id::kEof) {
+        if (depth == 0) {
+          end_ = pos;
+          break;
+        }
+        --depth;
+      }
+      const std::uint8_t* d = r.data.data();
+      const std::size_t n = r.data.size();
+      if (in_formula_tail) {
+        if (!nested && IsFormulaTail(r.id)) {
+          if (formula != kNone) units_[formula].end = pos;
+          last_end = pos;
+          other(r.offset, depth_before);
+          continue;
+        }
+        in_formula_tail = false;
+      }
+      if (nested) {
+        other(r.offset, depth_before);
+        continue;
+      }
       if (IsCellRecord(r.id)) {
         if (n < 6) Bad("cell record too short");
-        Unit u{i, i + 1, U16(d), U16(d + 2), U16(d + 2)};
+        Unit u{r.offset, pos, r.id, U16(d), U16(d + 2), U16(d + 2)};
         if (r.id == id::kMulRk || r.id == id::kMulBlank) {
           const std::size_t width = r.id == id::kMulRk ? 6 : 2;
           if (n < 6 + width || (n - 6) % width != 0) Bad("MUL record length");
           u.last = U16(d + n - 2);
           if (u.last + 1u != u.first + (n - 6) / width) Bad("MUL record columns do not match its length");
         }
-        if (r.id == id::kFormula) {
-          while (u.rec_end < recs_.size() && !recs_[u.rec_end].nested && IsFormulaTail(recs_[u.rec_end].id)) ++u.rec_end;
+        if (first == kNone) first = r.offset;
+        last_end = pos;
+        other(r.offset, depth_before);
+        formula = kNone;
+        if (EditedRow(u.row)) {
+          if (r.id == id::kFormula) formula = units_.size();
+          units_.push_back(u);
         }
-        unit_at_[i] = units_.size();
-        units_.push_back(u);
-        if (!first) first = i;
-        last = u.rec_end - 1;
-        i = u.rec_end - 1;
+        in_formula_tail = r.id == id::kFormula;
         continue;
       }
       switch (r.id) {
-        case id::kRow:
+        case id::kRow: {
           if (n < 16) Bad("ROW too short");
-          rows_.emplace_back(U16(d), i);
-          if (!first) first = i;
-          last = i;
-          break;
+          if (first == kNone) first = r.offset;
+          last_end = pos;
+          if (!cur || past_rows) open(r.offset, depth_before);
+          const int row = U16(d);
+          if (cur->last_row >= 0 && row <= cur->last_row) cur->rows_sorted = false;
+          cur->last_row = row;
+          ++cur->old_rows;
+          cur->Include(row);
+          if (EditedRow(U16(d))) rows_.emplace_back(U16(d), r.offset);
+          continue;
+        }
         case id::kDbCell:
           if (n < 4 || n % 2 != 0) Bad("DBCELL length");
-          dbcells_.push_back(i);
-          if (!first) first = i;
-          last = i;
-          break;
+          dbcells_.push_back(r.offset);
+          if (first == kNone) first = r.offset;
+          last_end = pos;
+          other(r.offset, depth_before);
+          cur->dbcell = r.offset;
+          cur->end = pos;
+          cur = nullptr;
+          continue;
         case id::kIndex:
           if (n < 16) Bad("INDEX too short");
-          indexes_.push_back(i);
+          indexes_.push_back(r.offset);
           break;
         case id::kDimensions:
           if (!dimensions_) {
             if (n < 12) Bad("DIMENSIONS too short");
-            dimensions_ = i;
+            dimensions_ = r.offset;
           }
           break;
         case id::kColInfo:
@@ -368,15 +421,27 @@ class SheetPatcher {
         default:
           break;
       }
+      other(r.offset, depth_before);
     }
     uses_dbcell_ = !dbcells_.empty() || !indexes_.empty();
-    if (first) {
-      region_begin_ = *first;
-      region_end_ = *last + 1;
+    if (first != kNone) {
+      region_begin_ = first;
+      region_end_ = last_end;
+      // Records past the cell table went into blocks as the walk met them: cut them off.
+      if (cur) cur->end = end_;
+      while (!order_.empty() && order_.back()->begin >= region_end_) {
+        order_.pop_back();
+        blocks_.pop_back();
+      }
+      if (!order_.empty()) order_.back()->end = std::min(order_.back()->end, region_end_);
     } else {
       // No cell table yet: it belongs after DIMENSIONS.
-      region_begin_ = region_end_ = dimensions_ ? *dimensions_ + 1 : kNone;
+      has_place_ = dimensions_.has_value();
+      region_begin_ = region_end_ = dimensions_ ? *dimensions_ + 4 + SizeAt(*dimensions_) : end_;
+      order_.clear();
+      blocks_.clear();
     }
+    existing_ = order_;
     // Both are in order already in every file written by a spreadsheet program.
     const auto by_row = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(rows_.begin(), rows_.end(), by_row)) std::stable_sort(rows_.begin(), rows_.end(), by_row);
@@ -388,45 +453,15 @@ class SheetPatcher {
     if (!std::is_sorted(sorted_units_.begin(), sorted_units_.end(), by_cell)) {
       std::stable_sort(sorted_units_.begin(), sorted_units_.end(), by_cell);
     }
-    SplitBlocks();
   }
 
-  void SplitBlocks() {
-    block_of_.assign(recs_.size(), nullptr);
-    if (region_begin_ == kNone) return;
-    Block* cur = nullptr;
-    bool past_rows = false;
-    auto open = [&](std::size_t i) {
-      if (cur) cur->end = i;
-      blocks_.push_back(std::make_unique<Block>());
-      cur = blocks_.back().get();
-      cur->begin = i;
-      order_.push_back(cur);
-      past_rows = false;
-    };
-    for (std::size_t i = region_begin_; i < region_end_; ++i) {
-      const SheetRecord& r = recs_[i];
-      if (!r.nested && r.id == id::kRow) {
-        if (!cur || past_rows) open(i);
-        const int row = U16(Data(i));
-        if (!cur->row_recs.empty() && row <= U16(Data(cur->row_recs.back()))) cur->rows_sorted = false;
-        cur->row_recs.push_back(i);
-        cur->Include(row);
-      } else {
-        if (!cur) open(i);
-        past_rows = true;
-        if (unit_at_[i] != kNone) cur->units.push_back(unit_at_[i]);
-        if (!r.nested && r.id == id::kDbCell) {
-          cur->dbcell = i;
-          block_of_[i] = cur;
-          cur->end = i + 1;
-          cur = nullptr;
-          continue;
-        }
-      }
-      block_of_[i] = cur;
-    }
-    if (cur) cur->end = region_end_;
+  // The existing block whose bytes hold the record at offset.
+  Block* BlockAt(std::size_t offset) const {
+    auto it = std::upper_bound(existing_.begin(), existing_.end(), offset,
+                               [](std::size_t at, const Block* b) { return at < b->begin; });
+    if (it == existing_.begin()) return nullptr;
+    --it;
+    return offset < (*it)->end ? *it : nullptr;
   }
 
   std::optional<std::size_t> FindUnit(std::uint16_t row, std::uint16_t col) const {
@@ -449,7 +484,8 @@ class SheetPatcher {
   }
 
   std::optional<std::size_t> RowRecord(std::uint16_t row) const {
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), std::pair<std::uint16_t, std::size_t>(row, 0));
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), std::pair<std::uint16_t, std::size_t>(row, 0),
+                                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (it != rows_.end() && it->first == row) return it->second;
     return std::nullopt;
   }
@@ -481,9 +517,9 @@ class SheetPatcher {
   }
 
   void ReplaceUnit(const Unit& u, const std::vector<const CellEdit*>& list) {
-    const std::uint16_t record_id = recs_[u.rec].id;
+    const std::uint16_t record_id = u.id;
     if (record_id == id::kFormula) Refuse("a formula cell cannot be overwritten");
-    const std::uint8_t* d = Data(u.rec);
+    const std::uint8_t* d = Data(u.begin);
     Bytes out;
     bool changed = false;
     if (record_id == id::kMulRk || record_id == id::kMulBlank) {
@@ -520,17 +556,17 @@ class SheetPatcher {
       }
     }
     if (!changed) return;
-    replaced_[u.rec] = std::move(out);
-    Touch(u.rec);
+    replaced_[u.begin] = std::move(out);
+    Touch(u.begin);
   }
 
-  void Touch(std::size_t rec) {
-    if (block_of_[rec]) block_of_[rec]->touched = true;
+  void Touch(std::size_t offset) {
+    if (Block* b = BlockAt(offset)) b->touched = true;
   }
 
-  Bytes& Modified(std::size_t rec) {
-    auto it = modified_.find(rec);
-    if (it == modified_.end()) it = modified_.emplace(rec, Bytes(Data(rec), Data(rec) + recs_[rec].size)).first;
+  Bytes& Modified(std::size_t offset) {
+    auto it = modified_.find(offset);
+    if (it == modified_.end()) it = modified_.emplace(offset, Bytes(Data(offset), Data(offset) + SizeAt(offset))).first;
     return it->second;
   }
 
@@ -622,7 +658,7 @@ class SheetPatcher {
     }
     if (with_rows.empty()) {
       if (!order_.empty()) return order_.front();
-      if (region_begin_ == kNone) Refuse("the sheet has no place for a cell table");
+      if (!has_place_) Refuse("the sheet has no place for a cell table");
       return NewBlockAt(0);
     }
     for (std::size_t k = 1; k < with_rows.size(); ++k) {
@@ -663,7 +699,7 @@ class SheetPatcher {
     const std::uint16_t xf = DefaultXf(e.row, e.col);
     Block* b = nullptr;
     if (const auto r = RowRecord(e.row)) {
-      b = block_of_[*r];
+      b = BlockAt(*r);
       if (!b) Bad("ROW record outside the cell table");
     } else if (NewRow* nr = FindNewRow(e.row, &b)) {
       WidenRow(nr->data, e.col);
@@ -679,13 +715,14 @@ class SheetPatcher {
         WidenRow(nr2.data, units_[*it].last);
       }
       if (!b->is_new) {
-        nr2.anchor = b->row_recs.empty() ? b->begin : b->row_recs.back() + 1;
-        for (const std::size_t rr : b->row_recs) {
-          if (U16(Data(rr)) > e.row) {
-            nr2.anchor = rr;
-            break;
-          }
-        }
+        // Before the block's first ROW of a later row, else right after its last ROW record.
+        std::optional<std::size_t> before, after_last;
+        ForEachRecord(s_, b->begin, b->end, b->depth, [&](const SheetRecord& r) {
+          if (r.nested || r.id != id::kRow) return;
+          if (!before && U16(Data(r.offset)) > e.row) before = r.offset;
+          after_last = r.end();
+        });
+        nr2.anchor = before ? *before : after_last ? *after_last : b->begin;
       }
       b->new_rows.push_back(std::move(nr2));
       b->Include(e.row);
@@ -694,14 +731,17 @@ class SheetPatcher {
     NewCell cell{b->end, {}};
     AppendEdit(cell.records, e, xf);
     if (!b->is_new) {
+      // Before the block's first cell that comes after it, else before its DBCELL or at its end.
       cell.anchor = b->dbcell ? *b->dbcell : b->end;
-      for (const std::size_t u : b->units) {
-        const Unit& unit = units_[u];
-        if (unit.row > e.row || (unit.row == e.row && unit.first > e.col)) {
-          cell.anchor = unit.rec;
-          break;
+      bool found = false;
+      ForEachRecord(s_, b->begin, b->end, b->depth, [&](const SheetRecord& r) {
+        if (found || r.nested || !IsCellRecord(r.id)) return;
+        const std::uint16_t row = U16(Data(r.offset)), first = U16(Data(r.offset) + 2);
+        if (row > e.row || (row == e.row && first > e.col)) {
+          cell.anchor = r.offset;
+          found = true;
         }
-      }
+      });
     }
     b->new_cells.push_back(std::move(cell));
   }
@@ -717,13 +757,10 @@ class SheetPatcher {
   static std::size_t Here(const Bytes& out) { return out.size(); }
 
   // A record written anew (not copied): where its start went.
-  void Moved(std::size_t i, std::size_t to) { moved_.emplace_back(Pos(i), to); }
+  void Moved(std::size_t offset, std::size_t to) { moved_.emplace_back(offset, to); }
 
-  // The new offset of the record that started at old offset v, if it went into the output.
+  // The new offset of old offset v, if what it points at went into the output.
   std::optional<std::size_t> NewPosition(std::size_t v) const {
-    const auto rec = std::lower_bound(recs_.begin(), recs_.end(), v,
-                                      [](const SheetRecord& r, std::size_t at) { return r.offset < at; });
-    if (rec == recs_.end() || rec->offset != v) return std::nullopt;
     const auto moved = std::lower_bound(moved_.begin(), moved_.end(), std::pair<std::size_t, std::size_t>(v, 0));
     if (moved != moved_.end() && moved->first == v) return moved->second;
     auto range = std::upper_bound(copied_.begin(), copied_.end(), v,
@@ -748,31 +785,34 @@ class SheetPatcher {
     }
   }
 
-  // Records [first, last) as they were (INDEX and changed ROW/DIMENSIONS records written anew),
-  // runs of unchanged records copied as one range.
-  void EmitOriginals(Bytes& out, std::size_t first, std::size_t last) {
-    std::size_t run = first;
-    for (std::size_t i = first; i < last; ++i) {
-      const bool index = !recs_[i].nested && recs_[i].id == id::kIndex;
-      if (!index && !modified_.count(i)) continue;
-      if (run < i) Copy(out, Pos(run), Pos(i) - Pos(run));
-      EmitOriginal(out, i);
-      run = i + 1;
+  // The bytes [from, to) as they were, apart from INDEX and changed ROW or DIMENSIONS records,
+  // which are written anew.
+  void EmitOriginals(Bytes& out, std::size_t from, std::size_t to) {
+    std::vector<std::size_t> anew;
+    for (const std::size_t i : indexes_) {
+      if (i >= from && i < to) anew.push_back(i);
     }
-    if (run < last) Copy(out, Pos(run), Pos(last - 1) + 4 + recs_[last - 1].size - Pos(run));
+    for (auto it = modified_.lower_bound(from); it != modified_.end() && it->first < to; ++it) anew.push_back(it->first);
+    std::sort(anew.begin(), anew.end());
+    std::size_t at = from;
+    for (const std::size_t i : anew) {
+      Copy(out, at, i - at);
+      EmitOriginal(out, SheetRecord{U16(s_.data() + i), false, i, SizeAt(i)});
+      at = i + 4 + SizeAt(i);
+    }
+    Copy(out, at, to - at);
   }
 
-  void EmitOriginal(Bytes& out, std::size_t i) {
-    const SheetRecord& r = recs_[i];
+  void EmitOriginal(Bytes& out, const SheetRecord& r) {
     if (!r.nested && r.id == id::kIndex) {
-      Moved(i, Here(out));
-      index_at_.emplace_back(i, Here(out));
-      Bytes d(16 + 4 * IndexEntries(i) + (r.size - 16) % 4, 0);  // filled in once every offset is known
+      Moved(r.offset, Here(out));
+      index_at_.emplace_back(r.offset, Here(out));
+      Bytes d(16 + 4 * IndexEntries(r.offset) + (r.size - 16) % 4, 0);  // filled in once every offset is known
       AppendRecord(out, r.id, d);
       return;
     }
-    if (const auto it = modified_.find(i); it != modified_.end()) {
-      Moved(i, Here(out));
+    if (const auto it = modified_.find(r.offset); it != modified_.end()) {
+      Moved(r.offset, Here(out));
       AppendRecord(out, r.id, it->second);
       return;
     }
@@ -809,7 +849,7 @@ class SheetPatcher {
       // Unchanged: its DBCELL's offsets are relative to the block, so the bytes go over as they are.
       EmitOriginals(out, b.begin, b.end);
       // A DBCELL ends its block.
-      if (b.dbcell) new_dbcells_.push_back(Here(out) - 4 - recs_[*b.dbcell].size);
+      if (b.dbcell) new_dbcells_.push_back(Here(out) - 4 - SizeAt(*b.dbcell));
       return;
     }
     std::vector<Placed> rows, cells;
@@ -822,30 +862,29 @@ class SheetPatcher {
         AppendRecord(out, id::kDbCell, Bytes(4 + 2 * rows.size(), 0));
       }
     } else {
-      for (std::size_t i = b.begin; i <= b.end; ++i) {
-        EmitNewRows(out, b, i, rows);
-        EmitNewCells(out, b, i, cells);
-        if (i == b.end) break;
-        const SheetRecord& r = recs_[i];
-        if (const auto it = replaced_.find(i); it != replaced_.end()) {
-          if (!it->second.empty()) Moved(i, Here(out));
-          EmitCells(out, it->second, cells);
-          i = units_[unit_at_[i]].rec_end - 1;
-          continue;
+      ForEachRecord(s_, b.begin, b.end, b.depth, [&](const SheetRecord& r) {
+        EmitNewRows(out, b, r.offset, rows);
+        EmitNewCells(out, b, r.offset, cells);
+        if (const auto it = replaced_.find(r.offset); it != replaced_.end()) {
+          if (!it->second.empty()) Moved(r.offset, Here(out));
+          EmitCells(out, it->second, cells);  // a replaced cell has no records of its own after it
+          return;
         }
-        if (b.touched && b.dbcell && i == *b.dbcell) {
-          Moved(i, Here(out));
+        if (b.dbcell && r.offset == *b.dbcell) {
+          Moved(r.offset, Here(out));
           dbcell_at = Here(out);
           AppendRecord(out, id::kDbCell, Bytes(4 + 2 * rows.size(), 0));
-          continue;
+          return;
         }
         if (!r.nested && r.id == id::kDbCell) new_dbcells_.push_back(Here(out));
         // Positions for the block's new DBCELL.
-        if (!r.nested && r.id == id::kRow) rows.push_back({U16(Data(i)), Here(out), 0});
-        if (unit_at_[i] != kNone) cells.push_back({units_[unit_at_[i]].row, Here(out), 0});
-        EmitOriginal(out, i);
+        if (!r.nested && r.id == id::kRow) rows.push_back({U16(Data(r.offset)), Here(out), 0});
+        if (!r.nested && IsCellRecord(r.id)) cells.push_back({U16(Data(r.offset)), Here(out), 0});
+        EmitOriginal(out, r);
         if (!r.nested && r.id == id::kRow) rows.back().size = Here(out) - rows.back().pos;
-      }
+      });
+      EmitNewRows(out, b, b.end, rows);
+      EmitNewCells(out, b, b.end, cells);
     }
     if (dbcell_at) {
       new_dbcells_.push_back(*dbcell_at);
@@ -871,10 +910,11 @@ class SheetPatcher {
   }
 
   bool IndexConsistent(std::size_t i) const {
-    const std::size_t n = (recs_[i].size - 16) / 4;
-    if ((recs_[i].size - 16) % 4 != 0 || n != dbcells_.size()) return false;
+    const std::size_t size = SizeAt(i);
+    const std::size_t n = (size - 16) / 4;
+    if ((size - 16) % 4 != 0 || n != dbcells_.size()) return false;
     for (std::size_t k = 0; k < n; ++k) {
-      if (U32(Data(i) + 16 + 4 * k) != Pos(dbcells_[k])) return false;
+      if (U32(Data(i) + 16 + 4 * k) != dbcells_[k]) return false;
     }
     return true;
   }
@@ -886,7 +926,7 @@ class SheetPatcher {
       return n;
     }
     if (new_blocks_) Refuse("the sheet's INDEX does not match its row blocks");
-    return (recs_[i].size - 16) / 4;
+    return (SizeAt(i) - 16) / 4;
   }
 
   void FillIndexes(Bytes& out) {
@@ -895,7 +935,7 @@ class SheetPatcher {
     for (const auto& [i, at] : index_at_) {
       const std::uint8_t* old = Data(i);
       std::uint8_t* d = out.data() + at + 4;
-      const std::size_t size = recs_[i].size;
+      const std::size_t size = SizeAt(i);
       std::uint32_t rw_mic = U32(old + 4), rw_mac = U32(old + 8);
       if (index_rows_.first != kNone) {
         if (rw_mac <= rw_mic) {
@@ -932,24 +972,24 @@ class SheetPatcher {
   std::span<const std::uint8_t> s_;
   const GlobalsInfo& g_;
   std::size_t start_, end_ = 0;
-  std::vector<SheetRecord> recs_;
-  std::vector<Unit> units_;
-  std::vector<std::size_t> unit_at_;
+  std::vector<std::uint64_t> edited_rows_;  // bit per row
+  std::vector<Unit> units_;                 // cells of edited rows
   std::vector<std::size_t> sorted_units_;
-  std::vector<std::pair<std::uint16_t, std::size_t>> rows_;  // (row, ROW record), by row
+  std::vector<std::pair<std::uint16_t, std::size_t>> rows_;  // (row, ROW record) of edited rows, by row
   std::vector<std::size_t> dbcells_;
   std::vector<std::size_t> indexes_;
   std::optional<std::size_t> dimensions_;
   std::vector<ColInfo> colinfo_;
   std::uint16_t default_height_ = 0x00FF;
   bool uses_dbcell_ = false;
-  std::size_t region_begin_ = kNone, region_end_ = kNone;
+  bool has_place_ = true;
+  std::size_t region_begin_ = 0, region_end_ = 0;  // the cell table's bytes
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<Block*> order_;
-  std::vector<Block*> block_of_;
+  std::vector<Block*> existing_;  // the sheet's own blocks, in stream order
   bool new_blocks_ = false;
-  std::map<std::size_t, Bytes> replaced_;   // unit record -> the records that take its place
-  std::map<std::size_t, Bytes> modified_;   // ROW, DIMENSIONS -> new data
+  std::map<std::size_t, Bytes> replaced_;  // cell record -> the records that take its place
+  std::map<std::size_t, Bytes> modified_;  // ROW, DIMENSIONS -> new data
   std::pair<std::size_t, std::size_t> index_rows_{kNone, kNone};
   // filled while emitting
   std::vector<std::pair<std::size_t, std::size_t>> moved_;  // records written anew: old start, new start
@@ -996,7 +1036,7 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
   if (start < g.end) Bad("sheet position inside the globals");
   const std::vector<CellEdit> list = NormalizeEdits(edits);
 
-  SheetPatcher patcher(stream, g, start);
+  SheetPatcher patcher(stream, g, start, list);
   const std::size_t old_end = patcher.end();
   for (const SheetPointer& p : g.sheets) {
     if (p.position > start && p.position < old_end) Bad("a sheet starts inside another sheet");

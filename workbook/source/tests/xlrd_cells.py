@@ -4,6 +4,9 @@ import sys
 
 import xlrd
 
+# Some sample workbooks carry defined names xlrd cannot evaluate; names do not matter here.
+xlrd.book.Book.names_epilogue = lambda self: None
+
 book = xlrd.open_workbook(sys.argv[1])
 for index, sheet in enumerate(book.sheets()):
     print("%d\tsheet\t%s" % (index, ascii(sheet.name)))
