@@ -79,7 +79,12 @@ void 选词库(处理环境& 环境) {
 
   状态.记录集句柄 = 数据源.Query(计数语句);
   if (状态.记录集句柄 == 0) {
-    报错(环境, "所选词库无法统计：" + 原因(数据源));
+    // An empty lesson box leaves a hole in the statement; the parser's complaint would not say so.
+    const bool 课文范围 = 状态.SQL语句.starts_with(语句::课文范围计数前缀);
+    if (课文范围 && (环境.控件.text(编辑框_课文起).empty() || 环境.控件.text(编辑框_课文止).empty()))
+      报错(环境, "所选词库无法统计：课文框是空的，请填上起止课文。");
+    else
+      报错(环境, "所选词库无法统计：" + 原因(数据源));
     return;
   }
   const FieldValue 计数值 = 数据源.ReadField(状态.记录集句柄, 1);
@@ -113,7 +118,8 @@ void 选词库(处理环境& 环境) {
   }
   // Read into a new list and put it in force only when every row read cleanly, so a failure
   // leaves the previous selection whole. The count stands for the end of the record set; rows
-  // beyond the real end read as the column's empty value and are not kept.
+  // beyond the real end (the workbook changed between the two statements) read as the column's
+  // empty value and are not kept.
   std::vector<std::int32_t> 序号表;
   序号表.reserve(static_cast<size_t>(std::min<std::int32_t>(*计数, 65536)));
   for (std::int64_t i = 1; i <= *计数; ++i) {
@@ -134,7 +140,8 @@ void 选词库(处理环境& 环境) {
   }
   数据源.CloseRecordSet(状态.记录集句柄);
 
-  状态.已选总数 = *计数;
+  // The caption tells how many words a drill can take, so it counts the serials kept.
+  状态.已选总数 = static_cast<std::int32_t>(序号表.size());
   环境.控件.setText(标签_已选数量, NumberToText(状态.已选总数));
   状态.已选序号 = std::move(序号表);
 }

@@ -4,7 +4,7 @@
 
 VELUMIN_PACKAGES=(
   # tool chain
-  build-essential g++ clang cmake ninja-build pkg-config git
+  build-essential g++ clang cmake ninja-build pkg-config git locales
   # libraries
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev unixodbc unixodbc-dev odbcinst libsqliteodbc libfreexl-dev

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The real program under Xvfb with openbox: the window's title, outer size and place, a screenshot,
-# Esc ends it with exit code 0; without the workbook the error box shows and Return ends it with 0.
+# a click on 选词库 and 背默 shows a drill, Esc ends it with exit code 0; without the workbook the
+# error box shows and Return ends it with 0.
 #
 # Usage: e2e_window.sh PROGRAM WORKBOOK [SCREENSHOT.png]
 set -u
@@ -84,6 +85,26 @@ if wid=$(window_of $app); then
     echo "$hints" | grep -q "program specified maximum size: $cw by $ch" || fail "size not fixed: $hints"
   [ -n "$shot" ] && import -window root "$shot"
   xdotool windowactivate --sync "$wid" 2>/dev/null
+
+  # Choose the whole course, then drill it: the drill area fills and the drill buttons wake up.
+  import -window "$wid" "$work/before.png"
+  xdotool mousemove --window "$wid" --sync 48 396 click 1
+  sleep 0.3
+  xdotool mousemove --window "$wid" --sync 136 396 click 1
+  sleep 0.5
+  import -window "$wid" "$work/after.png"
+  [ -n "$shot" ] && import -window root "${shot%.png}-drill.png"
+  differs() {  # region: WxH+X+Y of the client area
+    local n
+    convert "$work/before.png" -crop "$1" +repage "$work/a.png"
+    convert "$work/after.png" -crop "$1" +repage "$work/b.png"
+    n=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
+    [ -n "$n" ] && [ "$n" != 0 ]
+  }
+  differs 400x28+215+116 || fail "no prompt after 选词库 and 背默"
+  differs 56x24+558+92 || fail "no progress caption after 背默"
+  differs 80x32+199+380 || fail "上一个 still disabled after 背默"
+  kill -0 $app 2>/dev/null || fail "the program ended during the drill"
   xdotool key --clearmodifiers Escape
   wait_exit $app
   [ "$code" = 0 ] || fail "Esc: exit code $code"

@@ -95,10 +95,13 @@ TEST(Conversions, IgnoreTheProcessLocale) {
   // The window toolkit sets the locale from the environment; a decimal comma must never appear.
   const char* old = std::setlocale(LC_ALL, nullptr);
   std::string saved = old ? old : "C";
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
-    EXPECT_EQ(NumberToText(2.5), "2.5");
-    EXPECT_DOUBLE_EQ(TextToNumber("2.5"), 2.5);
-  }
+  // The build compiles de_DE.UTF-8 and points LOCPATH at it.
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
+  ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  EXPECT_EQ(NumberToText(2.5), "2.5");
+  EXPECT_EQ(NumberToText(-0.125), "-0.125");
+  EXPECT_DOUBLE_EQ(TextToNumber("2.5"), 2.5);
+  EXPECT_DOUBLE_EQ(TextToNumber("2,5"), 2.0);
   std::setlocale(LC_ALL, saved.c_str());
 }
 

@@ -199,8 +199,8 @@ TEST_F(背默测试, DrawCount) {
   }
 }
 
-// Over many seeds: the draw never repeats a serial, takes only serials of the pool, leaves the pool
-// as it was, and a full draw is a permutation; and the order really varies.
+// Over many seeds: the draw never repeats a serial, takes only serials of the pool, and a full draw
+// is a permutation; and the order really varies.
 TEST_F(背默测试, DrawIsWithoutRepeats) {
   const std::vector<std::int32_t> 池 = {17, 4, 23, 8, 15, 42, 16, 5, 31, 9, 12, 27};
   std::set<std::vector<std::int32_t>> 顺序们;

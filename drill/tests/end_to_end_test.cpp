@@ -188,7 +188,7 @@ TEST_F(端到端测试, RejectedStatementsKeepTheSelection) {
     Text 原因;
   };
   const 情形 情形们[] = {
-      {"empty lesson box", 默认列(), 单选框_自选课文词库, "", ""},
+      {"empty lesson box", 默认列(), 单选框_自选课文词库, "", "课文框是空的"},
       {"no lesson column", {"序号", "课", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"},
        单选框_新标准日本语初级下册, "1", "所属课文"},
       {"no serial column", {"编号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"},

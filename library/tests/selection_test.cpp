@@ -321,7 +321,8 @@ TEST_F(选词库测试, MissingSerialColumnIsNamed) {
 }
 
 // The workbook changed between the two statements: only the rows really read are kept, never the
-// zeros that reads past the end give. An empty selection is a valid one.
+// zeros that reads past the end give, and the caption counts what was kept. An empty selection is
+// a valid one.
 TEST_F(选词库测试, FewerRowsThanCountedKeepsOnlyRowsRead) {
   struct 情形 {
     double 计数;
@@ -345,8 +346,8 @@ TEST_F(选词库测试, FewerRowsThanCountedKeepsOnlyRowsRead) {
     选词库(新环境);
     EXPECT_TRUE(消息框.boxes.empty());
     EXPECT_EQ(状态.已选序号, 例.期望);
-    EXPECT_EQ(状态.已选总数, static_cast<std::int32_t>(例.计数));
-    EXPECT_EQ(控件.text(标签_已选数量), NumberToText(例.计数));
+    EXPECT_EQ(状态.已选总数, static_cast<std::int32_t>(例.期望.size()));
+    EXPECT_EQ(控件.text(标签_已选数量), NumberToText(static_cast<std::int32_t>(例.期望.size())));
     const auto 读数 = std::count(新数据源.log.begin(), 新数据源.log.end(), "ReadField 2 序号");
     EXPECT_EQ(读数, static_cast<long>(例.计数));  // exactly the counted rows are read
   }

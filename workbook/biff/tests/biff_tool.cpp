@@ -91,19 +91,19 @@ int Dump(const std::string& path) {
   return 0;
 }
 
-CellEdit ParseEdit(const std::string& spec) {
+CellEdit ParseEdit(const std::string& text) {
   CellEdit e;
-  const std::size_t a = spec.find(':'), b = spec.find(':', a + 1);
-  if (a != 1 || b == std::string::npos) throw std::runtime_error("bad edit " + spec);
-  const std::size_t c = spec.find(':', b + 1);
-  e.row = static_cast<std::uint16_t>(std::stoul(spec.substr(2, b - 2)));
-  e.col = static_cast<std::uint16_t>(std::stoul(spec.substr(b + 1, c - b - 1)));
-  const std::string value = c == std::string::npos ? "" : spec.substr(c + 1);
-  switch (spec[0]) {
+  const std::size_t a = text.find(':'), b = text.find(':', a + 1);
+  if (a != 1 || b == std::string::npos) throw std::runtime_error("bad edit " + text);
+  const std::size_t c = text.find(':', b + 1);
+  e.row = static_cast<std::uint16_t>(std::stoul(text.substr(2, b - 2)));
+  e.col = static_cast<std::uint16_t>(std::stoul(text.substr(b + 1, c - b - 1)));
+  const std::string value = c == std::string::npos ? "" : text.substr(c + 1);
+  switch (text[0]) {
     case 'n': e.kind = CellEdit::Kind::Number; e.number = std::stod(value); break;
     case 't': e.kind = CellEdit::Kind::Text; e.text = value; break;
     case 'c': e.kind = CellEdit::Kind::Clear; break;
-    default: throw std::runtime_error("bad edit " + spec);
+    default: throw std::runtime_error("bad edit " + text);
   }
   return e;
 }

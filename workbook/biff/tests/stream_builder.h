@@ -202,7 +202,7 @@ inline Bytes DefColWidth() {
   return Rec(0x0055, d);
 }
 
-struct SheetSpec {
+struct SheetRecords {
   std::string name;            // Latin-1
   std::vector<Bytes> records;  // between the sheet's BOF and EOF
   std::uint8_t type = 0;       // BOUNDSHEET dt: 0 worksheet, 2 chart
@@ -217,11 +217,11 @@ inline std::vector<Bytes> DefaultXfs() {
 }
 
 // Globals (BOF, the given records, one BOUNDSHEET per sheet, EOF), then each sheet's substream.
-inline Bytes BuildStream(const std::vector<Bytes>& globals, const std::vector<SheetSpec>& sheets) {
+inline Bytes BuildStream(const std::vector<Bytes>& globals, const std::vector<SheetRecords>& sheets) {
   Bytes s = Bof(0x0005);
   for (const Bytes& r : globals) AddBytes(s, r);
   std::vector<std::size_t> fixups;
-  for (const SheetSpec& sheet : sheets) {
+  for (const SheetRecords& sheet : sheets) {
     Bytes d;
     Add32(d, 0);
     d.push_back(0);

@@ -116,7 +116,7 @@ def plan_edits(stream, dump, sheet_index):
     sheet = dump["sheets"][sheet_index]
     cells = [c for c in sheet["cells"] if not c[5]]
     taken = set()
-    edits = []  # (spec, key, expected (ctype, value) or None)
+    edits = []  # (edit, key, expected (ctype, value) or None)
 
     def free(c):
         return (c[0], c[1]) not in taken
@@ -194,7 +194,7 @@ def check_patch(sample, tool, work, path, stream, dump, sheet_index):
     for sheet_name, cells in before:
         cells = dict(cells)
         if sheet_name == name:
-            for _spec, key, kind, value in edits:
+            for _edit, key, kind, value in edits:
                 old = cells.pop(key, None)
                 if kind == "text":
                     cells[key] = (xlrd.XL_CELL_TEXT, value)

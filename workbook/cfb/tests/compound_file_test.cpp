@@ -193,7 +193,7 @@ TEST(CompoundFileBuild, RefusesBadNames) {
 
 TEST(CompoundFileSamples, StreamsMatchOlefile) {
   const auto samples = Samples();
-  if (samples.empty()) GTEST_SKIP() << "no samples in " << kSamples;
+  ASSERT_FALSE(samples.empty()) << "no samples in " << kSamples;
   for (const fs::path& file : samples) {
     SCOPED_TRACE(file.filename().string());
     const CompoundFile cf = CompoundFile::Parse(ReadFile(file));
@@ -222,7 +222,7 @@ void CheckReplacement(const fs::path& original, const Bytes& content, const Temp
 
 TEST(CompoundFileReplace, GrowAndShrinkWorkbookOfEverySample) {
   const auto samples = Samples();
-  if (samples.empty()) GTEST_SKIP() << "no samples in " << kSamples;
+  ASSERT_FALSE(samples.empty()) << "no samples in " << kSamples;
   TempDir dir;
   for (const fs::path& file : samples) {
     const Bytes workbook = CompoundFile::Parse(ReadFile(file)).ReadStream("Workbook");

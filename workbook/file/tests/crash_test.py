@@ -21,7 +21,7 @@ def main():
     rng = random.Random(seed)
     if not os.path.exists(source):
         print("no workbook at", source)
-        return 77
+        return 1
     with tempfile.TemporaryDirectory(prefix="crash-test-") as tmp:
         book = os.path.join(tmp, "book.xls")
         old, new = os.path.join(tmp, "old.img"), os.path.join(tmp, "new.img")

@@ -233,54 +233,22 @@ TEST_F(WorkbookFile, Sheet1WithoutTheNamedColumnsOpensAndNamesTheMissingColumn) 
 
 // --- The sample workbooks ------------------------------------------------------------------------
 
-// Each sample opens or is refused with a reason; where it has a sheet1 with data, one cell is changed
-// through an update and xlrd finds exactly that cell changed.
-TEST_F(WorkbookFile, SampleWorkbooksOpenAndTakeAnUpdate) {
-  const fs::path samples = "/work/shared/xls-samples";
-  if (!fs::exists(samples)) GTEST_SKIP() << "no sample folder";
-  int updated = 0;
-  for (const auto& entry : fs::directory_iterator(samples)) {
-    if (entry.path().extension() != ".xls") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+// A real workbook without a sheet named sheet1 is refused as an unusable workbook, with the reason,
+// and left as it was. (Every sample's update path is in sample_workbooks_test.cpp.)
+TEST_F(WorkbookFile, SampleWithoutSheet1IsRefusedUntouched) {
+  const fs::path samples = VELUMIN_XLS_SAMPLES;
+  for (const char* name : {"Formate.xls", "profiles.xls", "xf_class.xls"}) {
+    SCOPED_TRACE(name);
     fs::remove(path_);
-    fs::copy_file(entry.path(), path_);
-    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    fs::copy_file(samples / name, path_);
+    const std::vector<std::uint8_t> before = ReadFile(path_);
     XlsDataSource ds;
-    if (!ds.OpenWorkbook(ConnectionFor(path_))) {
-      EXPECT_EQ(ds.LastOpenFailure(), OpenFailure::Workbook);
-      EXPECT_FALSE(ds.LastError().empty());
-      continue;
-    }
-    const SheetLayout& layout = *ds.Layout();
-    if (layout.columns.empty() || layout.data_rows() == 0) continue;
-    // The first data row's first non-formula cell.
-    const int row = layout.first_data_row;
-    auto column = std::find_if(layout.columns.begin(), layout.columns.end(), [&](const SheetColumn& c) {
-      return !layout.IsFormula(static_cast<std::uint16_t>(row), c.sheet_col);
-    });
-    if (column == layout.columns.end()) continue;
-    const std::set<std::string> before = XlrdCells(path_);
-    std::string sheet_index;
-    for (const std::string& line : before) {
-      if (line.find("\tsheet\t'Sheet1'") != std::string::npos || line.find("\tsheet\t'sheet1'") != std::string::npos) {
-        sheet_index = line.substr(0, line.find('\t'));
-      }
-    }
-    ASSERT_FALSE(sheet_index.empty());
-    const std::string value = column->numeric ? "4242" : "'velumin'";
-    const Text update = Utf8ToText("update [sheet1$] set \"" + column->name + "\" = " + value +
-                                   " where rowid = " + std::to_string(row + 1));
-    ASSERT_TRUE(ds.Execute(update)) << TextToUtf8(ds.LastError());
-    std::set<std::string> expected;
-    const std::string at = sheet_index + "\t" + std::to_string(row) + "\t" + std::to_string(column->sheet_col) + "\t";
-    for (const std::string& line : before) {
-      if (line.compare(0, at.size(), at) != 0) expected.insert(line);
-    }
-    expected.insert(at + (column->numeric ? "2\t4242.0" : "1\t'velumin'"));
-    EXPECT_EQ(XlrdCells(path_), expected);
-    ++updated;
+    EXPECT_FALSE(ds.OpenWorkbook(ConnectionFor(path_)));
+    EXPECT_EQ(ds.LastOpenFailure(), OpenFailure::Workbook);
+    EXPECT_EQ(ds.LastError(), "工作簿中没有名为 sheet1 的工作表。");
+    EXPECT_FALSE(ds.Execute("update [sheet1$] set 易忘词库 = 1 where 序号 = 1"));
+    EXPECT_EQ(ReadFile(path_), before);
   }
-  EXPECT_GT(updated, 0);
 }
 
 }  // namespace
