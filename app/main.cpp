@@ -3,13 +3,9 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/null_data_source.h"
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
-
-#ifdef VELUMIN_HAVE_WORKBOOK_SOURCE
 #include "workbook/source/workbook_data_source.h"
-#endif
 
 namespace {
 
@@ -19,14 +15,6 @@ struct StateCleanup {
   ~StateCleanup() { velumin::清理程序状态(state); }
 };
 
-std::unique_ptr<velumin::DataSource> MakeDataSource() {
-#ifdef VELUMIN_HAVE_WORKBOOK_SOURCE
-  return velumin::MakeWorkbookDataSource();
-#else
-  return std::make_unique<velumin::RefusingDataSource>();
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,7 +22,7 @@ int main(int argc, char** argv) {
   velumin::程序状态 state;
   StateCleanup cleanup{state};
   // The connection belongs to the data source and goes before the state's clean-up, after the window.
-  std::unique_ptr<velumin::DataSource> source = MakeDataSource();
+  std::unique_ptr<velumin::DataSource> source = velumin::MakeWorkbookDataSource();
   velumin::QtMessageBoxes boxes;
   velumin::MainWindow window(state, *source, boxes);
 

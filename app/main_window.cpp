@@ -17,13 +17,8 @@
 #include "app/lesson_box_widget.h"
 #include "app/qt_controls.h"
 #include "app/radio_handlers.h"
-
-#ifdef VELUMIN_HAVE_LIBRARY
-#include "library/selection.h"
-#endif
-#ifdef VELUMIN_HAVE_DRILL
 #include "drill/drill_building.h"
-#endif
+#include "library/selection.h"
 
 namespace velumin {
 
@@ -277,12 +272,8 @@ void MainWindow::bindHandlers() {
   onClick("单选框_自选课文词库", [](MainWindow& w) { 单选框_自选课文词库_被单击(w.controls()); });
   onClick("单选框_顺序背默", [](MainWindow& w) { 单选框_顺序背默_被单击(w.controls()); });
   onClick("单选框_随机抽取", [](MainWindow& w) { 单选框_随机抽取_被单击(w.controls()); });
-#ifdef VELUMIN_HAVE_LIBRARY
   onClick("按钮_选词库", [](MainWindow& w) { 选词库(w.environment()); });
-#endif
-#ifdef VELUMIN_HAVE_DRILL
   onClick("按钮_背默", [](MainWindow& w) { 背默(w.environment()); });
-#endif
 }
 
 void MainWindow::centre() {

@@ -1,11 +1,9 @@
 #include "workbook/source/workbook_data_source.h"
 
 #include "core/encoding.h"
+#include "workbook/odbc/odbc_data_source.h"
 #include "workbook/source/connection_string.h"
 #include "workbook/source/xls_data_source.h"
-#ifdef VELUMIN_HAVE_ODBC
-#include "workbook/odbc/odbc_data_source.h"
-#endif
 
 namespace velumin {
 namespace {
@@ -16,7 +14,6 @@ class WorkbookDataSource : public DataSource {
  public:
   bool OpenWorkbook(const Text& connection) override {
     inner_.reset();
-#ifdef VELUMIN_HAVE_ODBC
     const Text driver = ConnectionString::Parse(connection).Driver();
     if (!driver.empty() && OdbcDriverRegistered(TextToUtf8(driver))) {
       std::unique_ptr<DataSource> odbc = MakeOdbcDataSource();
@@ -26,7 +23,6 @@ class WorkbookDataSource : public DataSource {
       failure_ = OpenFailure::Driver;
       return false;
     }
-#endif
     auto xls = std::make_unique<XlsDataSource>();
     if (xls->OpenWorkbook(connection)) return Opened(std::move(xls));
     error_ = xls->LastError();
