@@ -1,5 +1,6 @@
 #include "core/encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -26,9 +27,11 @@ class Converter {
 // Converts with iconv; a byte sequence the source charset cannot decode is replaced by `bad`
 // and skipped one byte at a time, so damaged input degrades instead of failing.
 std::string Convert(std::string_view in, const Converter& converter, std::string_view bad) {
-  std::string out;
-  if (in.empty()) return out;
+  // Both charsets keep ASCII as it is, and most statements and fields are ASCII.
+  if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(in);
   if (!converter.ok()) return std::string(in);
+  std::string out;
   iconv_t cd = converter.get();
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state for every text
   out.reserve(in.size() * 2);

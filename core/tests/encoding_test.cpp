@@ -27,6 +27,9 @@ TEST(Encoding, DamagedInputDegradesInsteadOfFailing) {
   EXPECT_EQ(TextToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(TextToUtf8("a\xC7"), "a\xEF\xBF\xBD");  // lead byte cut off at the end
   EXPECT_EQ(Utf8ToText("a\xC3"), "a\x84\x31\xA4\x37");
+  // The converters are kept per thread: a failed sequence leaves no state for the next text.
+  EXPECT_EQ(Utf8ToText("\xE4\xB8\xAD"), "\xD6\xD0");  // 中
+  EXPECT_EQ(TextToUtf8("\xD6\xD0"), "\xE4\xB8\xAD");
 }
 
 }  // namespace

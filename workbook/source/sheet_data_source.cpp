@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/encoding.h"
 #include "workbook/source/error_texts.h"
 
 namespace velumin {
@@ -29,7 +30,7 @@ RecordSetHandle SheetDataSource::Query(const Text& statement) {
   } else if (!engine_) {
     error = "没有打开工作簿。";
   } else {
-    rows = engine_->Select(codec_.ToUtf8(statement), error);
+    rows = engine_->Select(TextToUtf8(statement), error);
   }
   if (!rows) {
     last_error_ = std::move(error);
@@ -72,7 +73,7 @@ void SheetDataSource::CloseRecordSet(RecordSetHandle handle) {
 bool SheetDataSource::Execute(const Text& statement) {
   if (statement.empty()) return Fail("语句为空。");
   if (!engine_) return Fail("没有打开工作簿。");
-  const std::string sql = codec_.ToUtf8(statement);
+  const std::string sql = TextToUtf8(statement);
   Text error;
   if (!engine_->CheckUpdate(sql, error)) return Fail(std::move(error));
   if (read_only_ || !backing_) return Fail("工作簿以只读方式打开，不能修改。");

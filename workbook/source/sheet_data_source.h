@@ -10,7 +10,6 @@
 #include "workbook/biff/biff_patch.h"
 #include "workbook/source/record_set.h"
 #include "workbook/source/sheet_engine.h"
-#include "workbook/source/text_codec.h"
 
 namespace velumin {
 
@@ -57,7 +56,6 @@ class SheetDataSource : public DataSource {
     return false;
   }
 
-  TextCodec codec_;
   std::unique_ptr<SheetEngine> engine_;
   std::unique_ptr<WorkbookBacking> backing_;
   bool read_only_ = true;

@@ -476,7 +476,7 @@ std::shared_ptr<const ResultColumns> SheetEngine::DescribeColumns(sqlite3_stmt* 
   const int n = sqlite3_column_count(stmt);
   for (int c = 0; c < n; ++c) {
     const char* name = sqlite3_column_name(stmt, c);
-    columns->names.push_back(name ? codec_.FromUtf8(name) : Text());
+    columns->names.push_back(name ? Utf8ToText(name) : Text());
     const char* decl = sqlite3_column_decltype(stmt, c);
     if (decl != nullptr && sqlite3_stricmp(decl, "REAL") == 0) {
       columns->empty.emplace_back(0.0);
@@ -582,7 +582,7 @@ bool SheetEngine::ReadRows(sqlite3_stmt* stmt, RecordSet& into, Text& error) {
           break;
         }
         case SQLITE_TEXT:
-          into.Add<Text>(codec_.FromUtf8(View(sqlite3_column_text(stmt, c), sqlite3_column_bytes(stmt, c))));
+          into.Add<Text>(Utf8ToText(View(sqlite3_column_text(stmt, c), sqlite3_column_bytes(stmt, c))));
           break;
         case SQLITE_BLOB: {
           const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
@@ -732,10 +732,10 @@ bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& er
     const SheetColumn& column = layout_.columns[static_cast<size_t>(change.column)];
     const Normal before = Normalise(change.old_value.get(), column.numeric);
     const Normal after = Normalise(change.new_value.get(), column.numeric);
-    auto name = [&] { return codec_.FromUtf8(column.name); };
+    auto name = [&] { return Utf8ToText(column.name); };
     if (after.kind == Normal::Bad) {
       if (sqlite3_value_type(change.new_value.get()) == SQLITE_TEXT) {
-        error = "“" + name() + "”是数字列，不能写入“" + codec_.FromUtf8(after.text) + "”。";
+        error = "“" + name() + "”是数字列，不能写入“" + Utf8ToText(after.text) + "”。";
       } else {
         error = "“" + name() + "”列不能写入这种值。";
       }

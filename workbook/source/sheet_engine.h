@@ -17,7 +17,6 @@
 #include "workbook/biff/workbook_model.h"
 #include "workbook/source/record_set.h"
 #include "workbook/source/sheet_layout.h"
-#include "workbook/source/text_codec.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -79,7 +78,6 @@ class SheetEngine {
   static int Progress(void* self);
 
   SheetLayout layout_;
-  mutable TextCodec codec_;
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, Prepared> cache_;
   sqlite3_stmt* row_by_rowid_ = nullptr;

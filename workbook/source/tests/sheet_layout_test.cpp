@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/encoding.h"
-#include "workbook/source/text_codec.h"
 #include "workbook/source/tests/sheet_fixture.h"
 
 namespace velumin {
@@ -147,29 +146,6 @@ TEST(SheetLayout, FormulaCellsAreKnown) {
   SheetLayout layout = LayoutSheet(MakeSheet({{Text("a"), Text("b")}, {1.0, Formula{2}}}));
   EXPECT_TRUE(layout.IsFormula(1, 1));
   EXPECT_FALSE(layout.IsFormula(1, 0));
-}
-
-}  // namespace
-}  // namespace velumin
-
-namespace velumin {
-namespace {
-
-// The codec at the SQL boundary gives what core's converters give, undecodable bytes included.
-TEST(TextCodec, AgreesWithCoreConverters) {
-  TextCodec codec;
-  const std::string gb18030_inputs[] = {"", "select 1", "序号 = 57", "\x81\x30\x81\x30", "\xFF\xFE bad", "半\xA3"};
-  for (const std::string& in : gb18030_inputs) {
-    SCOPED_TRACE(in);
-    EXPECT_EQ(codec.ToUtf8(in), TextToUtf8(in));
-  }
-  const std::string utf8_inputs[] = {"", "ascii", TextToUtf8("假名 日本語"), "\xF0\x9F\x98\x80", "\xC3", "a\x80z"};
-  for (const std::string& in : utf8_inputs) {
-    SCOPED_TRACE(in);
-    EXPECT_EQ(codec.FromUtf8(in), Utf8ToText(in));
-  }
-  // Reused after a failed sequence: no state leaks into the next call.
-  EXPECT_EQ(codec.FromUtf8(TextToUtf8("中")), "中");
 }
 
 }  // namespace
