@@ -1000,20 +1000,11 @@ class SheetPatcher {
 
 // Sorted by cell, the last edit of a cell wins; refuses what BIFF8 cannot hold.
 std::vector<CellEdit> NormalizeEdits(std::span<const CellEdit> edits) {
-  std::vector<CellEdit> list(edits.begin(), edits.end());
-  for (const CellEdit& e : list) {
+  for (const CellEdit& e : edits) {
     if (e.col >= biff::kColumnLimit) Refuse("column past the last BIFF8 column");
     if (e.kind == CellEdit::Kind::Number && !std::isfinite(e.number)) Refuse("a number cell cannot hold NaN or infinity");
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const CellEdit& a, const CellEdit& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-  std::vector<CellEdit> out;
-  out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i + 1 < list.size() && list[i + 1].row == list[i].row && list[i + 1].col == list[i].col) continue;
-    out.push_back(std::move(list[i]));
-  }
-  return out;
+  return LastEditPerCell(edits);
 }
 
 }  // namespace

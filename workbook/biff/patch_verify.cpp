@@ -18,20 +18,6 @@ using biff::U32;
 namespace id = biff::id;
 using Bytes = std::span<const std::uint8_t>;
 
-// Sorted by cell, the last edit of a cell wins (as the patcher applies them).
-std::vector<CellEdit> LastEditPerCell(std::span<const CellEdit> edits) {
-  std::vector<CellEdit> list(edits.begin(), edits.end());
-  std::stable_sort(list.begin(), list.end(),
-                   [](const CellEdit& a, const CellEdit& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-  std::vector<CellEdit> out;
-  out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i + 1 < list.size() && list[i + 1].row == list[i].row && list[i + 1].col == list[i].col) continue;
-    out.push_back(std::move(list[i]));
-  }
-  return out;
-}
-
 // ---- the full comparison ------------------------------------------------------------------------
 
 bool SameCell(const Cell& a, const Cell& b) {
@@ -480,6 +466,19 @@ class Proof {
 };
 
 }  // namespace
+
+std::vector<CellEdit> LastEditPerCell(std::span<const CellEdit> edits) {
+  std::vector<CellEdit> list(edits.begin(), edits.end());
+  std::stable_sort(list.begin(), list.end(),
+                   [](const CellEdit& a, const CellEdit& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  std::vector<CellEdit> out;
+  out.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i + 1 < list.size() && list[i + 1].row == list[i].row && list[i + 1].col == list[i].col) continue;
+    out.push_back(std::move(list[i]));
+  }
+  return out;
+}
 
 bool PatchProvenByCopies(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
                          std::size_t sheet_index, std::span<const CellEdit> edits,

@@ -4,6 +4,7 @@
 // that went wrong must be caught here and not found out later.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "workbook/biff/biff_patch.h"
 #include "workbook/xls_error.h"
@@ -41,5 +42,8 @@ void VerifyPatchedStream(std::span<const std::uint8_t> old_stream, std::span<con
 bool PatchProvenByCopies(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
                          std::size_t sheet_index, std::span<const CellEdit> edits,
                          std::span<const CopiedRange> copied);
+
+// The edits sorted by cell, the last edit of a cell winning: the order the patcher applies them in.
+std::vector<CellEdit> LastEditPerCell(std::span<const CellEdit> edits);
 
 }  // namespace velumin::xls
