@@ -68,7 +68,13 @@ void PatchFirstWorksheet(const CompoundFile& file, const Bytes& stream, const Wo
   Bytes patched;
   try {
     patched = PatchWorkbookStream(stream, index, edits);
-  } catch (const XlsError&) {
+  } catch (const XlsError& e) {
+    // The patcher's own check of its result failing means it produced a wrong stream: a finding,
+    // even though the program would refuse to save it.
+    if (std::strstr(e.what(), "patch check failed")) {
+      std::fprintf(stderr, "%s\n", e.what());
+      Finding("patched stream failed the patcher's check");
+    }
     return;
   }
 
