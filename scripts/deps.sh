@@ -6,7 +6,7 @@ VELUMIN_PACKAGES=(
   # tool chain
   build-essential g++ clang cmake ninja-build pkg-config git locales
   # libraries
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools libxcb1-dev
   libsqlite3-dev unixodbc unixodbc-dev odbcinst libsqliteodbc libfreexl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts for the Chinese and Japanese texts of the window
