@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,10 @@
 #include "app/qt_controls.h"
 #include "app/radio_handlers.h"
 #include "drill/drill_building.h"
+#include "drill/forgotten_marking.h"
+#include "drill/navigation.h"
+#include "hotkeys/hotkey_dispatch.h"
+#include "hotkeys/platform_hotkeys.h"
 #include "library/selection.h"
 
 namespace velumin {
@@ -163,7 +168,8 @@ MainWindow::MainWindow(程序状态& state, DataSource& source, MessageBoxes& bo
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       controls_(std::make_unique<QtControls>(this)),
-      environment_{state, *controls_, source, boxes} {
+      environment_{state, *controls_, source, boxes},
+      hotkeys_(MakePlatformHotkeyService()) {
   setObjectName(QStringLiteral("Velumin"));
   setWindowTitle(QStringLiteral("Velumin"));
   setWindowIcon(QIcon(MakeWindowIcon()));
@@ -274,6 +280,36 @@ void MainWindow::bindHandlers() {
   onClick("单选框_随机抽取", [](MainWindow& w) { 单选框_随机抽取_被单击(w.controls()); });
   onClick("按钮_选词库", [](MainWindow& w) { 选词库(w.environment()); });
   onClick("按钮_背默", [](MainWindow& w) { 背默(w.environment()); });
+  onClick("按钮_上一个", [](MainWindow& w) { 上一个(w.environment()); });
+  onClick("按钮_下一个", [](MainWindow& w) { 下一个(w.environment()); });
+  onClick("按钮_显示全部", [](MainWindow& w) { 显示全部(w.environment()); });
+  onClick("按钮_加入易忘词库", [](MainWindow& w) { 加入易忘词库(w.environment()); });
+  onClick("按钮_删除易忘词库", [](MainWindow& w) { 删除易忘词库(w.environment()); });
+
+  // The feedback event of 标签4 carries the hotkey presses.
+  hotkeys_->setFeedback([this](NativeHandle target, std::int32_t identifier, std::int32_t second) {
+    if (target == hotkeyTarget()) 热键分发(environment_, identifier, second);
+  });
+}
+
+NativeHandle MainWindow::windowHandle() const { return reinterpret_cast<NativeHandle>(this); }
+
+NativeHandle MainWindow::hotkeyTarget() const {
+  return reinterpret_cast<NativeHandle>(findChild<QLabel*>(QStringLiteral("标签4")));
+}
+
+bool MainWindow::event(QEvent* event) {
+  // The keys are held exactly while this window is the active one.
+  if (event->type() == QEvent::WindowActivate)
+    注册热键(environment_, *hotkeys_, windowHandle(), hotkeyTarget());
+  else if (event->type() == QEvent::WindowDeactivate)
+    释放热键(environment_, *hotkeys_, windowHandle());
+  return QWidget::event(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  释放热键(environment_, *hotkeys_, windowHandle());
+  QWidget::closeEvent(event);
 }
 
 void MainWindow::centre() {
