@@ -15,6 +15,8 @@ VELUMIN_PACKAGES=(
   python3 python3-xlrd python3-xlwt python3-olefile
   # the real window under a virtual display
   xvfb xauth openbox xdotool x11-utils imagemagick
+  # the window's texts through the accessibility tree
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 # Installs the packages of VELUMIN_PACKAGES that are not installed yet (with sudo when not root).
