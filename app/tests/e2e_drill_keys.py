@@ -173,6 +173,8 @@ class Velumin:
 # Client coordinates of the controls clicked here (group box place + control place + a bit).
 CHOOSE, BUILD = (48, 396), (136, 396)
 KANA_DISPLAY = (199 + 148 + 8, 6 + 24 + 12)
+RANGE_RADIO = (7 + 16 + 8, 6 + 96 + 12)
+FIRST_LESSON, LAST_LESSON = (7 + 33 + 8, 6 + 120 + 10), (7 + 99 + 8, 6 + 120 + 10)
 
 
 def entry_of(serial):
@@ -247,6 +249,21 @@ def main():
     leftovers = [f for f in os.listdir(folder) if f != NAME]
     check(not leftovers, "files left beside the workbook: %r" % leftovers)
 
+    # A message box takes the keys while it is open: Space presses its OK; afterwards they act here.
+    v.click(*RANGE_RADIO)
+    for box, lesson in ((FIRST_LESSON, "10"), (LAST_LESSON, "9")):
+        v.click(*box)
+        v.key("ctrl+a", *lesson)
+    v.click(*CHOOSE)
+    boxes = wait_for(lambda: [w for w in xdo("search", "--onlyvisible", "--pid", v.process.pid).split() if w != v.wid])
+    check(len(boxes) == 1 and xdo("getwindowname", boxes[0]) == "词库选择错误。", "no refusal box: %r" % boxes)
+    xdo("key", "space")
+    check(wait_for(lambda: not [w for w in xdo("search", "--onlyvisible", "--pid", v.process.pid).split()
+                                if w != v.wid], 5), "Space did not close the message box")
+    v.activate()
+    v.key("Right")
+    check(v.texts()["progress"] == "2/5", "Right did not act after the message box")
+
     # Another window active: the arrows reach it; back here they act again.
     probe = start([PROBE, "window"], stdout=subprocess.PIPE)
     read_line(probe)
@@ -256,10 +273,10 @@ def main():
     xdo("key", "Right")
     time.sleep(0.3)
     check(read_line(probe) == "press ff53", "Right did not reach the other window")
-    check(v.texts()["progress"] == "1/5", "Right acted here while another window was active")
+    check(v.texts()["progress"] == "2/5", "Right acted here while another window was active")
     v.activate()
     v.key("Right")
-    check(v.texts()["progress"] == "2/5", "Right did not act after switching back")
+    check(v.texts()["progress"] == "3/5", "Right did not act after switching back")
     probe.kill()
     check(v.close() == 0, "Esc did not end the program with 0")
 
