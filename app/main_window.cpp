@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <vector>
 
+#include "app/accessible_names.h"
 #include "app/lesson_box_widget.h"
 #include "app/qt_controls.h"
 #include "app/radio_handlers.h"
@@ -93,13 +94,11 @@ QString Caption(const char* catalogue) {
   return s;
 }
 
-QFont OwnFont(const QFont& base, int pixels, bool japanese) {
+QFont OwnFont(const QFont& base, int pixels) {
   QFont font = base;
   font.setPixelSize(pixels);
   font.setWeight(QFont::Normal);
   font.setItalic(false);
-  // Japanese forms of kanji whatever the locale; the system face for everything else
-  if (japanese) font.setFamilies({QStringLiteral("Noto Sans CJK JP"), base.family()});
   return font;
 }
 
@@ -172,6 +171,7 @@ MainWindow::MainWindow(程序状态& state, DataSource& source, MessageBoxes& bo
   setFont(gui);
   setFixedSize(kOuterSize);  // until the platform tells the frame
   buildControls();
+  NameControlsForAccessibility(this);
   bindHandlers();
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -235,7 +235,7 @@ void MainWindow::buildControls() {
         // the prompt is centred and uses its whole height; the revealed entry keeps a small margin
         const bool prompt = name == QStringLiteral("编辑框_显示");
         w = MakeDisplayBox(container, prompt ? Qt::AlignHCenter : Qt::AlignLeft,
-                           OwnFont(gui, kDisplayFontPixels, true), prompt ? 0 : 2);
+                           OwnFont(gui, kDisplayFontPixels), prompt ? 0 : 2);
         break;
       }
     }
@@ -253,7 +253,7 @@ void MainWindow::buildControls() {
   labelAlign("标签3", Qt::AlignRight);
   labelAlign("标签_背默进度", Qt::AlignRight);
 
-  findChild<QLineEdit*>(QStringLiteral("编辑框_随机背默抽取数"))->setFont(OwnFont(gui, kDrawCountFontPixels, false));
+  findChild<QLineEdit*>(QStringLiteral("编辑框_随机背默抽取数"))->setFont(OwnFont(gui, kDrawCountFontPixels));
 
   // Every tab stop, disabled ones included: they take their place again once enabled.
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
