@@ -132,6 +132,35 @@ TEST_F(DisplayBoxTest, JapaneseAndChineseFormsOfOneCharacterDiffer) {
   EXPECT_NE(chineseForm, japaneseForm);
 }
 
+// The same character in the 日文 and the 中文 line of one entry, drawn in two forms. With
+// VELUMIN_SHOT_DIR set, the window is saved there (revealed-<device pixel ratio>x.png).
+TEST_F(DisplayBoxTest, RevealedEntryDrawsEachFieldInItsForm) {
+  window.show();
+  prompt("日文", "骨");
+  controls.setText(T("标签_背默进度"), T("1/1"));
+  controls.setText(T("编辑框_显示全部"), T("\r\n 假名：ほね\r\n 日文：骨\r\n 词性：[名]\r\n 中文：骨\r\n"));
+  QApplication::processEvents();
+  QTextEdit* entry = box("编辑框_显示全部");
+  const QImage drawn = entry->viewport()->grab().toImage();
+  const qreal ratio = drawn.devicePixelRatio();
+  auto glyph = [&](qsizetype position) {
+    QTextCursor at(entry->document());
+    at.setPosition(static_cast<int>(position));
+    const QRect left = entry->cursorRect(at);
+    at.setPosition(static_cast<int>(position) + 1);
+    const QRect cell(left.topLeft(), QPoint(entry->cursorRect(at).left(), left.bottom()));
+    return drawn.copy(QRectF(cell.topLeft() * ratio, cell.size() * ratio).toRect());
+  };
+  const QString shown = entry->toPlainText();
+  const QImage japaneseLine = glyph(shown.indexOf(u'骨'));
+  const QImage chineseLine = glyph(shown.lastIndexOf(u'骨'));
+  ASSERT_EQ(japaneseLine.size(), chineseLine.size());
+  EXPECT_FALSE(japaneseLine.isNull());
+  EXPECT_NE(japaneseLine, chineseLine);
+  if (const QString folder = qEnvironmentVariable("VELUMIN_SHOT_DIR"); !folder.isEmpty())
+    window.grab().save(QStringLiteral("%1/revealed-%2x.png").arg(folder).arg(ratio));
+}
+
 TEST_F(DisplayBoxTest, TextComesBackExactlyAsWritten) {
   for (const char* written : {"\r\n 假名：さくら\r\n 日文：桜\r\n 词性：[名]\r\n 中文：樱花\r\n", "a\nb", "a\rb\r\n",
                               "", "\r\n", "<b>骨</b>", "𠀀★"}) {
