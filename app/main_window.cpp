@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <vector>
 
+#include "app/accessible_names.h"
 #include "app/lesson_box_widget.h"
 #include "app/qt_controls.h"
 #include "app/radio_handlers.h"
@@ -42,13 +43,11 @@ QString Caption(const char* catalogue) {
   return s;
 }
 
-QFont OwnFont(const QFont& base, int pixels, bool japanese) {
+QFont OwnFont(const QFont& base, int pixels) {
   QFont font = base;
   font.setPixelSize(pixels);
   font.setWeight(QFont::Normal);
   font.setItalic(false);
-  // Japanese forms of kanji whatever the locale; the system face for everything else
-  if (japanese) font.setFamilies({QStringLiteral("Noto Sans CJK JP"), base.family()});
   return font;
 }
 
@@ -122,6 +121,7 @@ MainWindow::MainWindow(程序状态& state, DataSource& source, MessageBoxes& bo
   setFont(gui);
   setFixedSize(kOuterSize);  // until the platform tells the frame
   buildControls();
+  NameControlsForAccessibility(this);
   bindHandlers();
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -188,7 +188,7 @@ void MainWindow::buildControls() {
       case ControlKind::Multi: {
         // the prompt uses its whole height; the revealed entry keeps a small margin
         const bool prompt = name == QStringLiteral("编辑框_显示");
-        w = MakeDisplayBox(container, align, OwnFont(gui, kDisplayFontPixels, true), prompt ? 0 : 2);
+        w = MakeDisplayBox(container, align, OwnFont(gui, kDisplayFontPixels), prompt ? 0 : 2);
         break;
       }
       case ControlKind::Component:
@@ -201,7 +201,7 @@ void MainWindow::buildControls() {
     if (w->focusPolicy() & Qt::TabFocus) tabOrder.push_back(w);
   }
 
-  findChild<QLineEdit*>(QStringLiteral("编辑框_随机背默抽取数"))->setFont(OwnFont(gui, kDrawCountFontPixels, false));
+  findChild<QLineEdit*>(QStringLiteral("编辑框_随机背默抽取数"))->setFont(OwnFont(gui, kDrawCountFontPixels));
 
   // Every tab stop, disabled ones included: they take their place again once enabled.
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
