@@ -15,9 +15,9 @@ VELUMIN_PACKAGES=(
   python3 python3-xlrd python3-xlwt python3-olefile
   # the real window under a virtual display
   xvfb xauth openbox xdotool x11-utils imagemagick
-  # the install tree and the .deb: validators of the desktop entry and the metainfo, man,
-  # dpkg-shlibdeps (dpkg-dev) for the package's dependencies
-  desktop-file-utils appstream man-db dpkg-dev
+  # the install tree and the .deb: validators of the desktop entry and the metainfo, man, and
+  # dpkg-shlibdeps (dpkg-dev) and file, which CPack needs to work out the package's dependencies
+  desktop-file-utils appstream man-db dpkg-dev file
 )
 
 # Installs the packages of VELUMIN_PACKAGES that are not installed yet (with sudo when not root).
