@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "workbook/file/file_names.h"
+#include "workbook/file/posix_fd.h"
+
 namespace velumin::xls {
 
 namespace {
@@ -17,26 +20,6 @@ namespace {
 [[noreturn]] void IoError(const std::string& what, int err) {
   throw XlsError(XlsErrorCode::Io, what + ": " + std::strerror(err));
 }
-
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
@@ -94,20 +77,9 @@ bool ModeForbidsWriting(const struct stat& st) {
   return false;  // left to access()
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+}  // namespace
 
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file to replace: a symbolic link's final target, so that the link itself survives.
-std::string ResolveTarget(const std::string& path) {
+std::string SaveTarget(const std::string& path) {
   struct stat lst;
   if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
   char* resolved = ::realpath(path.c_str(), nullptr);
@@ -116,8 +88,6 @@ std::string ResolveTarget(const std::string& path) {
   std::free(resolved);
   return target;
 }
-
-}  // namespace
 
 std::uint64_t ContentHash(std::span<const std::uint8_t> bytes) {
   constexpr std::uint64_t p1 = 0x9E3779B185EBCA87ull;
@@ -213,7 +183,7 @@ bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint) 
 }
 
 FileFingerprint SaveAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::string target = ResolveTarget(path);
+  const std::string target = SaveTarget(path);
   const std::string folder = FolderOf(target);
 
   struct stat old;
@@ -234,9 +204,7 @@ FileFingerprint SaveAtomically(const std::string& path, std::span<const std::uin
     throw XlsError(XlsErrorCode::Io, "the folder " + folder + " is not writable");
 
   // A hidden, unique name beside the target (mkostemps opens it with O_EXCL).
-  std::string base = BaseOf(target);
-  if (base.size() > 200) base.resize(200);
-  std::string temp = folder + "/." + base + ".XXXXXX.tmp";
+  std::string temp = HiddenNameBeside(target, ".XXXXXX.tmp");
   Fd fd(::mkostemps(temp.data(), 4, O_CLOEXEC));
   if (fd.get() < 0) IoError("cannot create a file in " + folder, errno);
 

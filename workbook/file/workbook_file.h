@@ -48,6 +48,10 @@ bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint);
 bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint, FileSnapshot& scratch,
                    bool* content_read = nullptr);
 
+// The file a save of `path` replaces: a symbolic link's final target (so that the link itself
+// survives), else path itself. Throws XlsError(Io) for a link that leads nowhere.
+std::string SaveTarget(const std::string& path);
+
 // Writes bytes to a new file beside path, flushes it, renames it over path and flushes the folder.
 // Keeps the old file's permission bits (and owner and group where we may). When path is a symbolic
 // link the link's final target is replaced and the link stays. A missing file is created.

@@ -120,6 +120,9 @@ std::string XlsErrorText(const xls::XlsError& e, Say say) {
     case xls::XlsErrorCode::Io:
       what = say("the file cannot be read", "无法读取文件");
       break;
+    case xls::XlsErrorCode::Busy:
+      what = say("another program is saving the workbook", "另一个程序正在保存工作簿");
+      break;
   }
   std::string detail = e.what();
   return detail.empty() ? what : std::string(what) + " (" + detail + ")";

@@ -8,6 +8,7 @@
 
 #include "core/data_source.h"
 #include "workbook/biff/biff_patch.h"
+#include "workbook/file/write_lock.h"
 #include "workbook/source/record_set.h"
 #include "workbook/source/sheet_engine.h"
 
@@ -16,6 +17,12 @@ namespace velumin {
 class WorkbookBacking {
  public:
   virtual ~WorkbookBacking() = default;
+  // This writer's turn on the workbook for one update, held until the returned lock is gone: no
+  // other writer, in this process or another, checks or replaces the workbook between the update's
+  // outside-edit check (Refresh) and the end of its save (Write). Null where nobody else can write.
+  // Throws xls::XlsError (Busy when another writer keeps its turn too long, Io when the lock
+  // cannot be made); nothing changes then.
+  virtual std::unique_ptr<xls::WriteLock> TakeTurn() { return nullptr; }
   // Before an update: the sheet as it now is when the workbook changed since it was read, or null
   // when it did not. Throws xls::XlsError when the changed workbook cannot be read; nothing changes then.
   virtual std::unique_ptr<SheetEngine> Refresh() = 0;

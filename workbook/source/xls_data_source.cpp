@@ -69,6 +69,8 @@ class FileBacking : public WorkbookBacking {
         model_(std::move(loaded.model)),
         sheet_index_(loaded.sheet_index) {}
 
+  std::unique_ptr<xls::WriteLock> TakeTurn() override { return std::make_unique<xls::WriteLock>(path_); }
+
   std::unique_ptr<SheetEngine> Refresh() override {
     if (!xls::ChangedOnDisk(path_, fingerprint_)) return nullptr;
     LoadedWorkbook fresh = Load(path_);

@@ -323,6 +323,25 @@ TEST(Updates, ARefusedSaveLeavesTheTableAsItWas) {
   EXPECT_EQ(Count(*ds, 语句::易忘词计数), 1);
 }
 
+TEST(Updates, AWriterThatGetsNoTurnNeitherReadsNorWrites) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}}, &book);
+  book->sheet = testing::MakeSheet({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}, {2.0, std::monostate{}}});
+  book->changed_elsewhere = true;
+  for (const auto code : {xls::XlsErrorCode::Busy, xls::XlsErrorCode::Io}) {
+    book->refuse_turn = code;
+    EXPECT_FALSE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+    EXPECT_NE(ds->LastError().find(code == xls::XlsErrorCode::Busy ? "另一个程序正在保存" : "无法保存"), Text::npos);
+    EXPECT_NE(ds->LastError().find("工作簿未改动"), Text::npos);
+    EXPECT_TRUE(book->changed_elsewhere);  // not even checked for outside edits
+    EXPECT_TRUE(book->writes.empty());
+    EXPECT_EQ(Count(*ds, 语句::易忘词计数), 0);
+  }
+  book->refuse_turn.reset();
+  EXPECT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "2"));
+  EXPECT_EQ(Count(*ds, 语句::易忘词计数), 1);
+}
+
 TEST(Updates, AnOutsideEditIsReadBeforeTheUpdate) {
   std::shared_ptr<MemoryWorkbook> book;
   auto ds = OpenRows({{Text("序号"), Text("中文"), Text("易忘词库")}, {1.0, Text("旧"), std::monostate{}}}, &book);
