@@ -24,9 +24,9 @@
 
 #include "core/conversions.h"
 #include "core/encoding.h"
+#include "drill/drill_statements.h"
 #include "workbook/bench/bench_fixture.h"
 #include "workbook/source/workbook_data_source.h"
-#include "workbook/statements.h"
 
 namespace {
 

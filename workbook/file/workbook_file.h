@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/file/content_hash.h"
 #include "workbook/xls_error.h"
 
 namespace velumin::xls {
@@ -24,11 +25,6 @@ struct FileSnapshot {
   std::vector<std::uint8_t> bytes;
   FileFingerprint fingerprint;
 };
-
-// Our own 64-bit content hash in the manner of xxHash64: four independent lanes of 8-byte
-// multiply-rotate steps over 32-byte stripes, then the tail and a final avalanche. Not
-// cryptographic: it tells an outside rewrite of the same size and time from our own content.
-std::uint64_t ContentHash(std::span<const std::uint8_t> bytes);
 
 // Larger files are refused unread: no legacy workbook comes near it.
 inline constexpr std::uint64_t kMaxWorkbookFileBytes = 1ull << 30;

@@ -12,9 +12,12 @@
 #include <fstream>
 #include <optional>
 
+#include "app/startup_statements.h"
 #include "core/conversions.h"
 #include "core/encoding.h"
-#include "workbook/statements.h"
+#include "core/workbook_connection.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
 
 namespace velumin {
 namespace {

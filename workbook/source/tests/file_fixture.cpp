@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/encoding.h"
-#include "workbook/statements.h"
+#include "core/workbook_connection.h"
 
 namespace velumin::testing {
 

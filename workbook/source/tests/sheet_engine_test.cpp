@@ -1,11 +1,13 @@
 // The statements the program sends, answered by the engine over sheets built in memory.
 #include <gtest/gtest.h>
 
+#include "app/startup_statements.h"
 #include "core/conversions.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
 #include "workbook/source/sheet_engine.h"
 #include "workbook/source/tests/sheet_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
-#include "workbook/statements.h"
 
 namespace velumin {
 namespace {

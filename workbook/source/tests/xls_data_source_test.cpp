@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/startup_statements.h"
 #include "core/encoding.h"
+#include "core/workbook_connection.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
 #include "workbook/cfb/compound_file.h"
 #include "workbook/file/write_lock.h"
 #include "workbook/source/error_texts.h"
 #include "workbook/source/tests/file_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
-#include "workbook/statements.h"
 
 namespace velumin::testing {
 namespace {
