@@ -3,8 +3,10 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "workbook/cfb/cfb_format.h"
+#include "workbook/bytes/utf16.h"
 #include "workbook/cfb/compound_file.h"
 
 namespace velumin::xls {
@@ -23,7 +25,9 @@ std::vector<std::uint8_t> CompoundFile::Build(
   };
   std::vector<Item> items;
   for (const auto& [name, data] : streams) {
-    Item it{Utf8ToUtf16(name), &data};
+    std::optional<std::u16string> units = Utf8ToUtf16(name);
+    if (!units) Fail(XlsErrorCode::Unsupported, "stream name is not valid UTF-8: " + name);
+    Item it{std::move(*units), &data};
     if (it.name.empty() || it.name.size() > 31)
       Fail(XlsErrorCode::Unsupported, "stream name must have 1 to 31 characters: " + name);
     for (const Item& other : items)
@@ -83,28 +87,28 @@ std::vector<std::uint8_t> CompoundFile::Build(
   // Header.
   std::uint8_t* h = out.data();
   std::memcpy(h, kSignature, sizeof kSignature);
-  Put16(h + kHdrMinorVersion, 0x003E);
-  Put16(h + kHdrMajorVersion, 3);
-  Put16(h + kHdrByteOrder, 0xFFFE);
-  Put16(h + kHdrSectorShift, 9);
-  Put16(h + kHdrMiniSectorShift, 6);
-  Put32(h + kHdrNumDirSectors, 0);
-  Put32(h + kHdrNumFatSectors, static_cast<std::uint32_t>(fat_count));
-  Put32(h + kHdrFirstDirSector, dir_start);
-  Put32(h + kHdrMiniCutoff, static_cast<std::uint32_t>(kMiniCutoff));
-  Put32(h + kHdrFirstMiniFat, minifat_start);
-  Put32(h + kHdrNumMiniFat, static_cast<std::uint32_t>(minifat_sectors));
-  Put32(h + kHdrFirstDifat, difat_count ? difat_ids.front() : kEndOfChain);
-  Put32(h + kHdrNumDifat, static_cast<std::uint32_t>(difat_count));
+  PutU16(h + kHdrMinorVersion, 0x003E);
+  PutU16(h + kHdrMajorVersion, 3);
+  PutU16(h + kHdrByteOrder, 0xFFFE);
+  PutU16(h + kHdrSectorShift, 9);
+  PutU16(h + kHdrMiniSectorShift, 6);
+  PutU32(h + kHdrNumDirSectors, 0);
+  PutU32(h + kHdrNumFatSectors, static_cast<std::uint32_t>(fat_count));
+  PutU32(h + kHdrFirstDirSector, dir_start);
+  PutU32(h + kHdrMiniCutoff, static_cast<std::uint32_t>(kMiniCutoff));
+  PutU32(h + kHdrFirstMiniFat, minifat_start);
+  PutU32(h + kHdrNumMiniFat, static_cast<std::uint32_t>(minifat_sectors));
+  PutU32(h + kHdrFirstDifat, difat_count ? difat_ids.front() : kEndOfChain);
+  PutU32(h + kHdrNumDifat, static_cast<std::uint32_t>(difat_count));
   for (std::size_t i = 0; i < kHeaderDifatEntries; ++i)
-    Put32(h + kHdrDifat + 4 * i, i < fat_ids.size() ? fat_ids[i] : kFreeSect);
+    PutU32(h + kHdrDifat + 4 * i, i < fat_ids.size() ? fat_ids[i] : kFreeSect);
   for (std::size_t j = 0; j < difat_ids.size(); ++j) {
     std::uint8_t* q = sector(difat_ids[j]);
     for (std::size_t i = 0; i + 1 < eps; ++i) {
       const std::size_t k = kHeaderDifatEntries + j * (eps - 1) + i;
-      Put32(q + 4 * i, k < fat_ids.size() ? fat_ids[k] : kFreeSect);
+      PutU32(q + 4 * i, k < fat_ids.size() ? fat_ids[k] : kFreeSect);
     }
-    Put32(q + 4 * (eps - 1), j + 1 < difat_ids.size() ? difat_ids[j + 1] : kEndOfChain);
+    PutU32(q + 4 * (eps - 1), j + 1 < difat_ids.size() ? difat_ids[j + 1] : kEndOfChain);
   }
 
   // Stream data: small ones into the mini stream, the others into their own chains.
@@ -123,8 +127,8 @@ std::vector<std::uint8_t> CompoundFile::Build(
       std::memcpy(sector(it.start), d.data(), d.size());
     }
   }
-  for (std::uint64_t i = 0; i < minifat.size(); ++i) Put32(sector(minifat_start) + 4 * i, minifat[i]);
-  for (std::uint64_t i = 0; i < fat.size(); ++i) Put32(sector(fat_ids[i / eps]) + 4 * (i % eps), fat[i]);
+  for (std::uint64_t i = 0; i < minifat.size(); ++i) PutU32(sector(minifat_start) + 4 * i, minifat[i]);
+  for (std::uint64_t i = 0; i < fat.size(); ++i) PutU32(sector(fat_ids[i / eps]) + 4 * (i % eps), fat[i]);
 
   // Directory: the root, then the streams as a balanced binary search tree. All nodes are black
   // except, when the deepest level is not full, the nodes on it: every path then meets the same
@@ -161,15 +165,15 @@ std::vector<std::uint8_t> CompoundFile::Build(
                          std::uint32_t left, std::uint32_t right, std::uint32_t child, std::uint32_t start,
                          std::uint64_t size) {
     std::uint8_t* e = entry(index);
-    for (std::size_t i = 0; i < name.size(); ++i) Put16(e + 2 * i, name[i]);
-    Put16(e + kDeNameLen, static_cast<std::uint16_t>((name.size() + 1) * 2));
+    for (std::size_t i = 0; i < name.size(); ++i) PutU16(e + 2 * i, name[i]);
+    PutU16(e + kDeNameLen, static_cast<std::uint16_t>((name.size() + 1) * 2));
     e[kDeType] = type;
     e[kDeColor] = col;
-    Put32(e + kDeLeft, left);
-    Put32(e + kDeRight, right);
-    Put32(e + kDeChild, child);
-    Put32(e + kDeStart, start);
-    Put64(e + kDeSize, size);
+    PutU32(e + kDeLeft, left);
+    PutU32(e + kDeRight, right);
+    PutU32(e + kDeChild, child);
+    PutU32(e + kDeStart, start);
+    PutU64(e + kDeSize, size);
   };
   write_entry(0, u"Root Entry", kTypeRoot, 1, kNoStream, kNoStream, tree_root,
               mini_bytes ? ministream_start : kEndOfChain, mini_bytes);
@@ -179,9 +183,9 @@ std::vector<std::uint8_t> CompoundFile::Build(
   // Unused entries of the last directory sector: no siblings, no child.
   for (std::uint64_t i = items.size() + 1; i < dir_sectors * (ss / kDirEntrySize); ++i) {
     std::uint8_t* e = entry(static_cast<std::uint32_t>(i));
-    Put32(e + kDeLeft, kNoStream);
-    Put32(e + kDeRight, kNoStream);
-    Put32(e + kDeChild, kNoStream);
+    PutU32(e + kDeLeft, kNoStream);
+    PutU32(e + kDeRight, kNoStream);
+    PutU32(e + kDeChild, kNoStream);
   }
   return out;
 }

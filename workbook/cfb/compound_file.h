@@ -37,8 +37,8 @@ class CompoundFile {
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   int version() const;  // 3 or 4
 
-  // A fresh version-3 compound file holding the given root-level streams. Names are UTF-8, at most
-  // 31 UTF-16 units, unique case-insensitively (XlsError(Unsupported) otherwise).
+  // A fresh version-3 compound file holding the given root-level streams. Names are valid UTF-8, at
+  // most 31 UTF-16 units, unique case-insensitively (XlsError(Unsupported) otherwise).
   static std::vector<std::uint8_t> Build(
       const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& streams);
 

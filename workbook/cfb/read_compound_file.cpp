@@ -2,7 +2,9 @@
 // stream, every sector number and chain checked; then streams by name.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "workbook/bytes/utf16.h"
 #include "workbook/cfb/cfb_format.h"
 #include "workbook/cfb/compound_file.h"
 #include "workbook/cfb/sector_chains.h"
@@ -22,9 +24,9 @@ void ReadHeaderAndFat(const std::vector<std::uint8_t>& bytes, Parsed& p) {
   }
   if (bytes.size() < 512) Fail(XlsErrorCode::Truncated, "the file ends inside its header");
   const std::uint8_t* h = bytes.data();
-  const std::uint16_t major = Get16(h + kHdrMajorVersion);
-  const std::uint16_t shift = Get16(h + kHdrSectorShift);
-  if (Get16(h + kHdrByteOrder) != 0xFFFE) Fail(XlsErrorCode::Corrupt, "bad byte order mark in the header");
+  const std::uint16_t major = U16(h + kHdrMajorVersion);
+  const std::uint16_t shift = U16(h + kHdrSectorShift);
+  if (U16(h + kHdrByteOrder) != 0xFFFE) Fail(XlsErrorCode::Corrupt, "bad byte order mark in the header");
   if (major == 3 && shift == 9) {
     p.version = 3;
     p.sector_size = 512;
@@ -34,12 +36,12 @@ void ReadHeaderAndFat(const std::vector<std::uint8_t>& bytes, Parsed& p) {
   } else {
     Fail(XlsErrorCode::Corrupt, "unknown compound file version or sector size");
   }
-  if (Get16(h + kHdrMiniSectorShift) != 6) Fail(XlsErrorCode::Corrupt, "unknown mini sector size");
+  if (U16(h + kHdrMiniSectorShift) != 6) Fail(XlsErrorCode::Corrupt, "unknown mini sector size");
   p.header_size = p.sector_size;
   if (bytes.size() < p.header_size) Fail(XlsErrorCode::Truncated, "the file ends inside its header");
 
   const std::uint64_t eps = p.EntriesPerSector();
-  p.declared_fat_sectors = Get32(h + kHdrNumFatSectors);
+  p.declared_fat_sectors = U32(h + kHdrNumFatSectors);
   const std::uint64_t fat_capacity = static_cast<std::uint64_t>(p.declared_fat_sectors) * eps;
   std::vector<bool> seen_meta;  // grows with real sectors only
   auto check_meta_sector = [&](std::uint32_t s, const char* what) {
@@ -56,13 +58,13 @@ void ReadHeaderAndFat(const std::vector<std::uint8_t>& bytes, Parsed& p) {
     check_meta_sector(s, "allocation table");
     p.fat_sectors.push_back(s);
     const std::uint8_t* q = bytes.data() + p.SectorOffset(s);
-    for (std::uint64_t i = 0; i < eps; ++i) p.fat.push_back(Get32(q + 4 * i));
+    for (std::uint64_t i = 0; i < eps; ++i) p.fat.push_back(U32(q + 4 * i));
   };
 
   for (std::size_t i = 0; i < kHeaderDifatEntries && p.fat_sectors.size() < p.declared_fat_sectors; ++i)
-    read_fat_sector(Get32(h + kHdrDifat + 4 * i));
-  std::uint32_t d = Get32(h + kHdrFirstDifat);
-  const std::uint32_t declared_difat = Get32(h + kHdrNumDifat);
+    read_fat_sector(U32(h + kHdrDifat + 4 * i));
+  std::uint32_t d = U32(h + kHdrFirstDifat);
+  const std::uint32_t declared_difat = U32(h + kHdrNumDifat);
   while (p.fat_sectors.size() < p.declared_fat_sectors) {
     if (d == kEndOfChain || d == kFreeSect || p.difat_sectors.size() >= declared_difat)
       Fail(XlsErrorCode::Corrupt, "the allocation table index is shorter than the header says");
@@ -70,8 +72,8 @@ void ReadHeaderAndFat(const std::vector<std::uint8_t>& bytes, Parsed& p) {
     p.difat_sectors.push_back(d);
     const std::uint8_t* q = bytes.data() + p.SectorOffset(d);
     for (std::uint64_t i = 0; i + 1 < eps && p.fat_sectors.size() < p.declared_fat_sectors; ++i)
-      read_fat_sector(Get32(q + 4 * i));
-    d = Get32(q + 4 * (eps - 1));
+      read_fat_sector(U32(q + 4 * i));
+    d = U32(q + 4 * (eps - 1));
   }
   if (p.fat.empty()) Fail(XlsErrorCode::Corrupt, "the file has no allocation table");
 }
@@ -79,26 +81,26 @@ void ReadHeaderAndFat(const std::vector<std::uint8_t>& bytes, Parsed& p) {
 void ReadDirectory(const std::vector<std::uint8_t>& bytes, Parsed& p) {
   const ChainReader reader(bytes, p);
   const std::uint8_t* h = bytes.data();
-  p.dir_sectors = reader.Walk(Get32(h + kHdrFirstDirSector), 1, ChainReader::Tail::Strict, "directory");
+  p.dir_sectors = reader.Walk(U32(h + kHdrFirstDirSector), 1, ChainReader::Tail::Strict, "directory");
   for (const std::uint32_t s : p.dir_sectors) {
     if (p.SectorOffset(s) + p.sector_size > bytes.size()) reader.PastEnd(s, "directory");
     const std::uint8_t* q = bytes.data() + p.SectorOffset(s);
     for (std::size_t k = 0; k < p.sector_size / kDirEntrySize; ++k) {
       const std::uint8_t* e = q + k * kDirEntrySize;
       DirEntry de;
-      const std::size_t units = std::min<std::size_t>(Get16(e + kDeNameLen) / 2, 32);
+      const std::size_t units = std::min<std::size_t>(U16(e + kDeNameLen) / 2, 32);
       for (std::size_t i = 0; i < units; ++i) {
-        const char16_t c = static_cast<char16_t>(Get16(e + 2 * i));
+        const char16_t c = static_cast<char16_t>(U16(e + 2 * i));
         if (c == 0) break;
         de.name += c;
       }
       de.type = e[kDeType];
-      de.left = Get32(e + kDeLeft);
-      de.right = Get32(e + kDeRight);
-      de.child = Get32(e + kDeChild);
-      de.start = Get32(e + kDeStart);
+      de.left = U32(e + kDeLeft);
+      de.right = U32(e + kDeRight);
+      de.child = U32(e + kDeChild);
+      de.start = U32(e + kDeStart);
       // Version 3 has a 32-bit size; real files carry garbage in the upper half.
-      de.size = p.version == 3 ? Get32(e + kDeSize) : Get64(e + kDeSize);
+      de.size = p.version == 3 ? U32(e + kDeSize) : U64(e + kDeSize);
       p.entries.push_back(std::move(de));
     }
   }
@@ -168,13 +170,13 @@ void ReadMini(const std::vector<std::uint8_t>& bytes, Parsed& p) {
   if (p.mini_size > 0) {
     p.mini_sectors = reader.Walk(root.start, CeilDiv(p.mini_size, p.sector_size), ChainReader::Tail::Lenient, "mini stream");
   }
-  const std::uint32_t first = Get32(h + kHdrFirstMiniFat);
-  if (first != kEndOfChain && first != kFreeSect && Get32(h + kHdrNumMiniFat) > 0) {
+  const std::uint32_t first = U32(h + kHdrFirstMiniFat);
+  if (first != kEndOfChain && first != kFreeSect && U32(h + kHdrNumMiniFat) > 0) {
     p.minifat_sectors = reader.Walk(first, 1, ChainReader::Tail::Strict, "mini allocation table");
     for (const std::uint32_t s : p.minifat_sectors) {
       if (p.SectorOffset(s) + p.sector_size > bytes.size()) reader.PastEnd(s, "mini allocation table");
       const std::uint8_t* q = bytes.data() + p.SectorOffset(s);
-      for (std::uint64_t i = 0; i < p.EntriesPerSector(); ++i) p.minifat.push_back(Get32(q + 4 * i));
+      for (std::uint64_t i = 0; i < p.EntriesPerSector(); ++i) p.minifat.push_back(U32(q + 4 * i));
     }
   }
 }
@@ -182,9 +184,10 @@ void ReadMini(const std::vector<std::uint8_t>& bytes, Parsed& p) {
 }  // namespace
 
 const DirEntry* FindRootStream(const Parsed& p, const std::string& name, std::uint32_t* index) {
-  const std::u16string wanted = Utf8ToUtf16(name);
+  const std::optional<std::u16string> wanted = Utf8ToUtf16(name);
+  if (!wanted) return nullptr;  // no stream has a name that is not text
   for (const std::uint32_t id : p.root_streams) {
-    if (SameName(p.entries[id].name, wanted)) {
+    if (SameName(p.entries[id].name, *wanted)) {
       if (index) *index = id;
       return &p.entries[id];
     }

@@ -184,7 +184,7 @@ class Editor {
       const std::size_t k = fat_sectors_.size();
       fat_sectors_.push_back(f);
       if (k < kHeaderDifatEntries) {
-        Put32(out_.data() + kHdrDifat + 4 * k, f);
+        PutU32(out_.data() + kHdrDifat + 4 * k, f);
         continue;
       }
       const std::size_t j = (k - kHeaderDifatEntries) / (eps_ - 1);
@@ -193,16 +193,16 @@ class Editor {
         const std::uint32_t d = NewSectorId();
         new_difat.push_back(d);
         std::uint8_t* q = SectorData(d);
-        for (std::size_t i = 0; i + 1 < eps_; ++i) Put32(q + 4 * i, kFreeSect);
-        Put32(q + 4 * (eps_ - 1), kEndOfChain);
+        for (std::size_t i = 0; i + 1 < eps_; ++i) PutU32(q + 4 * i, kFreeSect);
+        PutU32(q + 4 * (eps_ - 1), kEndOfChain);
         if (difat_sectors_.empty())
-          Put32(out_.data() + kHdrFirstDifat, d);
+          PutU32(out_.data() + kHdrFirstDifat, d);
         else
-          Put32(SectorData(difat_sectors_.back()) + 4 * (eps_ - 1), d);
+          PutU32(SectorData(difat_sectors_.back()) + 4 * (eps_ - 1), d);
         difat_sectors_.push_back(d);
-        Put32(out_.data() + kHdrNumDifat, static_cast<std::uint32_t>(difat_sectors_.size()));
+        PutU32(out_.data() + kHdrNumDifat, static_cast<std::uint32_t>(difat_sectors_.size()));
       }
-      Put32(SectorData(difat_sectors_[j]) + 4 * slot, f);
+      PutU32(SectorData(difat_sectors_[j]) + 4 * slot, f);
     }
     for (const std::uint32_t f : new_fat) fat_[f] = kFatSect;
     for (const std::uint32_t d : new_difat) fat_[d] = kDifSect;
@@ -230,12 +230,12 @@ class Editor {
     while (minifat_.size() <= m) {
       const std::uint32_t s = AppendSector();
       if (minifat_sectors_.empty())
-        Put32(out_.data() + kHdrFirstMiniFat, s);
+        PutU32(out_.data() + kHdrFirstMiniFat, s);
       else
         fat_[minifat_sectors_.back()] = s;
       minifat_sectors_.push_back(s);
       minifat_.resize(minifat_.size() + eps_, kFreeSect);
-      Put32(out_.data() + kHdrNumMiniFat, static_cast<std::uint32_t>(minifat_sectors_.size()));
+      PutU32(out_.data() + kHdrNumMiniFat, static_cast<std::uint32_t>(minifat_sectors_.size()));
     }
     if (mini_owner_.size() <= m) mini_owner_.resize(m + 1, 0);
     mini_owner_[m] = 1;
@@ -250,12 +250,12 @@ class Editor {
 
   void WriteEntry(std::uint32_t index, std::uint32_t start, std::uint64_t size) {
     std::uint8_t* e = EntryData(index);
-    Put32(e + kDeStart, start);
-    Put64(e + kDeSize, size);  // in version 3 the upper half must be zero
+    PutU32(e + kDeStart, start);
+    PutU64(e + kDeSize, size);  // in version 3 the upper half must be zero
     if (root_start_changed_ || root_size_changed_) {
       std::uint8_t* r = EntryData(0);
-      if (root_start_changed_) Put32(r + kDeStart, mini_sectors_.front());
-      Put64(r + kDeSize, mini_size_);
+      if (root_start_changed_) PutU32(r + kDeStart, mini_sectors_.front());
+      PutU64(r + kDeSize, mini_size_);
     }
   }
 
@@ -270,14 +270,14 @@ class Editor {
     }
     for (std::size_t i = 0; i < fat_sectors_.size(); ++i) {
       std::uint8_t* q = SectorData(fat_sectors_[i]);
-      for (std::size_t k = 0; k < eps_; ++k) Put32(q + 4 * k, fat_[i * eps_ + k]);
+      for (std::size_t k = 0; k < eps_; ++k) PutU32(q + 4 * k, fat_[i * eps_ + k]);
     }
     for (std::size_t i = 0; i < minifat_sectors_.size(); ++i) {
       std::uint8_t* q = SectorData(minifat_sectors_[i]);
-      for (std::size_t k = 0; k < eps_; ++k) Put32(q + 4 * k, minifat_[i * eps_ + k]);
+      for (std::size_t k = 0; k < eps_; ++k) PutU32(q + 4 * k, minifat_[i * eps_ + k]);
     }
     if (fat_sectors_.size() != p_.fat_sectors.size())
-      Put32(out_.data() + kHdrNumFatSectors, static_cast<std::uint32_t>(fat_sectors_.size()));
+      PutU32(out_.data() + kHdrNumFatSectors, static_cast<std::uint32_t>(fat_sectors_.size()));
   }
 
   const Parsed& p_;

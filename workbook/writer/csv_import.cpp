@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "workbook/writer/utf8.h"
+#include "workbook/bytes/utf16.h"
 
 namespace velumin::xls {
 namespace {
@@ -62,7 +62,7 @@ WriterCell ToCell(std::string&& field, bool text_only) {
 
 WriterSheet ParseCsv(std::string_view in) {
   if (in.substr(0, 3) == "\xEF\xBB\xBF") in.remove_prefix(3);
-  if (auto bad = utf8::FirstInvalidByte(in)) {
+  if (auto bad = FirstInvalidUtf8(in)) {
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(in.begin(), in.begin() + *bad, '\n'));
     Fail(CsvErrorKind::InvalidUtf8, line, "not valid UTF-8 (save the file as UTF-8)");
   }
