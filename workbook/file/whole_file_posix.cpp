@@ -1,37 +1,87 @@
 #include "workbook/file/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "workbook/file/posix_io.h"
+#include "workbook/file/workbook_file.h"
+
 namespace velumin::xls {
 
-void WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const auto fail = [&path](const std::string& what, int err) {
-    throw XlsError(XlsErrorCode::Io, what + " " + path.string() + ": " + std::strerror(err));
-  };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) fail(errno == EEXIST ? "will not overwrite" : "cannot create", errno);
+void IoError(const std::string& what, int err) {
+  throw XlsError(XlsErrorCode::Io, what + ": " + std::strerror(err));
+}
+
+void ReadAll(int fd, const std::string& path, std::size_t size_hint, std::vector<std::uint8_t>& bytes) {
+  // One byte of room past the expected end, so that reaching the end takes no second buffer.
+  bytes.resize(size_hint + 1);
   std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size() && err == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
+  while (true) {
+    if (done == bytes.size()) bytes.resize(bytes.size() + std::max<std::size_t>(bytes.size() / 2, 65536));
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      IoError("cannot read " + path, errno);
     }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+    if (done > kMaxWorkbookFileBytes) throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
   }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
+  bytes.resize(done);
+}
+
+void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      IoError("cannot write " + path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) IoError("cannot open " + name, errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) IoError("cannot examine " + name, errno);
+  if (!S_ISREG(st.st_mode)) throw XlsError(XlsErrorCode::Io, name + " is not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxWorkbookFileBytes)
+    throw XlsError(XlsErrorCode::Io, name + " is too large to be a workbook");
+  std::vector<std::uint8_t> bytes;
+  ReadAll(fd.get(), name, static_cast<std::size_t>(st.st_size), bytes);
+  return bytes;
+}
+
+void WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const std::string name = path.string();
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (fd.get() < 0) IoError((errno == EEXIST ? "will not overwrite " : "cannot create ") + name, errno);
+  try {
+    WriteAll(fd.get(), bytes, name);
+    if (::fsync(fd.get()) != 0) IoError("cannot write " + name, errno);
+    if (::close(fd.Release()) != 0) IoError("cannot write " + name, errno);
+  } catch (...) {
     ::unlink(path.c_str());
-    fail("cannot write", err);
+    throw;
   }
+}
+
+void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const std::string name = path.string();
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) IoError("cannot create " + name, errno);
+  WriteAll(fd.get(), bytes, name);
+  if (::close(fd.Release()) != 0) IoError("cannot write " + name, errno);
 }
 
 }  // namespace velumin::xls

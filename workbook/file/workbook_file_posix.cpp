@@ -11,15 +11,11 @@
 #include <cstring>
 
 #include "workbook/file/file_names.h"
-#include "workbook/file/posix_fd.h"
+#include "workbook/file/posix_io.h"
 
 namespace velumin::xls {
 
 namespace {
-
-[[noreturn]] void IoError(const std::string& what, int err) {
-  throw XlsError(XlsErrorCode::Io, what + ": " + std::strerror(err));
-}
 
 FileFingerprint FromStat(const struct stat& st) {
   FileFingerprint fp;
@@ -34,38 +30,6 @@ FileFingerprint FromStat(const struct stat& st) {
 bool SameStat(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-// Reads the whole open file into bytes, whose storage is reused. The size from fstat only sizes the
-// buffer: the bytes actually read decide, so a file that grows or shrinks meanwhile is read as it is.
-void ReadAll(int fd, const std::string& path, std::size_t size_hint, std::vector<std::uint8_t>& bytes) {
-  // One byte of room past the expected end, so that reaching the end takes no second buffer.
-  bytes.resize(size_hint + 1);
-  std::size_t done = 0;
-  while (true) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + std::max<std::size_t>(bytes.size() / 2, 65536));
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError("cannot read " + path, errno);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-    if (done > kMaxWorkbookFileBytes) throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
-  }
-  bytes.resize(done);
-}
-
-void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError("cannot write " + path, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 // True when the mode bits give us no write permission. Root passes every permission check, but a

@@ -8,21 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <thread>
 
 #include "workbook/file/file_names.h"
-#include "workbook/file/posix_fd.h"
+#include "workbook/file/posix_io.h"
 #include "workbook/file/workbook_file.h"
 #include "workbook/file/write_lock.h"
 
 namespace velumin::xls {
 
 namespace {
-
-[[noreturn]] void IoError(const std::string& what, int err) {
-  throw XlsError(XlsErrorCode::Io, what + ": " + std::strerror(err));
-}
 
 int OpenLockFile(const std::string& path) {
   while (true) {

@@ -2,13 +2,12 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "core/conversions.h"
 #include "core/encoding.h"
 #include "workbook/biff/biff_reader.h"
 #include "workbook/cfb/compound_file.h"
+#include "workbook/file/whole_file.h"
 #include "workbook/source/workbook_data_source.h"
 
 namespace velumin::query {
@@ -103,11 +102,7 @@ xls::WorkbookModel ReadModel(const std::string& path) {
   auto status = fs::status(path, ec);
   if (ec || !fs::exists(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "no such file: " + path);
   if (!fs::is_regular_file(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "not a file: " + path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw xls::XlsError(xls::XlsErrorCode::Io, "cannot open " + path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw xls::XlsError(xls::XlsErrorCode::Io, "cannot read " + path);
-  auto file = xls::CompoundFile::Parse(std::move(bytes));
+  auto file = xls::CompoundFile::Parse(xls::ReadWholeFile(path));
   if (!file.HasStream("Workbook")) {
     if (file.HasStream("Book")) throw xls::XlsError(xls::XlsErrorCode::OldFormat, "a BIFF5 \"Book\" stream");
     throw xls::XlsError(xls::XlsErrorCode::NoWorkbookStream, "");
