@@ -8,7 +8,7 @@
 
 #include "workbook/biff/biff_format.h"
 #include "workbook/bytes/utf16.h"
-#include "workbook/biff/patch_verify.h"
+#include "workbook/biff/patch_check.h"
 
 namespace velumin::xls {
 namespace {

@@ -94,6 +94,7 @@ class ChainReader {
     if (e.size == 0) return out;
     if (e.size < kMiniCutoff) {
       const auto chain = WalkMini(e.start, CeilDiv(e.size, kMiniSectorSize), false, what);
+      out.reserve(e.size);  // the chain is there: the size is no longer a claim
       std::uint64_t left = e.size;
       for (const std::uint32_t m : chain) {
         const std::uint64_t pos = static_cast<std::uint64_t>(m) * kMiniSectorSize;
@@ -105,6 +106,7 @@ class ChainReader {
       return out;
     }
     const auto chain = Walk(e.start, CeilDiv(e.size, p_.sector_size), Tail::Stop, what);
+    out.reserve(e.size);  // the chain is there: the size is no longer a claim
     std::uint64_t left = e.size;
     for (const std::uint32_t s : chain) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, p_.sector_size));

@@ -110,7 +110,7 @@ bool SheetDataSource::Execute(const Text& statement) {
   } catch (const std::exception&) {
     return Fail("无法保存修改，工作簿未改动。");
   }
-  rows_matched_ = matched;
+  rows_changed_ = matched;
   last_error_.clear();
   return true;
 }

@@ -39,13 +39,12 @@ class SheetDataSource : public DataSource {
   void CloseRecordSet(RecordSetHandle handle) override;
   bool Execute(const Text& statement) override;
   std::vector<Text> ColumnNames(RecordSetHandle handle) const override;
+  std::optional<std::int64_t> RowsChanged() const override { return rows_changed_; }
   Text LastError() const override { return last_error_; }
   OpenFailure LastOpenFailure() const override { return open_failure_; }
 
   // The loaded sheet's columns and rows; null without a connection.
   const SheetLayout* Layout() const { return engine_ ? &engine_->layout() : nullptr; }
-  // Rows the latest successful Execute matched.
-  int LastRowsMatched() const { return rows_matched_; }
 
  protected:
   // Serves `engine`; updates go through `backing` unless `read_only`.
@@ -70,7 +69,7 @@ class SheetDataSource : public DataSource {
   RecordSetHandle next_handle_ = 1;
   Text last_error_;
   OpenFailure open_failure_ = OpenFailure::None;
-  int rows_matched_ = 0;
+  std::optional<std::int64_t> rows_changed_;
 };
 
 }  // namespace velumin

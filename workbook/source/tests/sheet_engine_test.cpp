@@ -28,7 +28,7 @@ TEST(Updates, FlagUpdatesWriteOnlyChangedCellsAsText) {
   std::shared_ptr<MemoryWorkbook> book;
   auto ds = OpenRows(testing::BuildRows(testing::Shapes()[1].columns), &book);
   ASSERT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "7"));
-  EXPECT_EQ(ds->LastRowsMatched(), 2);
+  EXPECT_EQ(ds->RowsChanged(), 2);
   // The first row of 7 already held "1": only the second changes, to a text cell "1".
   ASSERT_EQ(book->writes.size(), 1u);
   ASSERT_EQ(book->writes[0].size(), 1u);
@@ -49,7 +49,7 @@ TEST(Updates, FlagUpdatesWriteOnlyChangedCellsAsText) {
   // A flag the row already holds, or a serial with no row: nothing to write.
   EXPECT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
   EXPECT_TRUE(ds->Execute(Text(语句::删除易忘前缀) + "12345"));
-  EXPECT_EQ(ds->LastRowsMatched(), 0);
+  EXPECT_EQ(ds->RowsChanged(), 0);
   EXPECT_EQ(book->writes.size(), 2u);
 }
 
