@@ -220,6 +220,19 @@ std::vector<std::string> CompoundFile::StreamNames() const {
 
 bool CompoundFile::HasStream(const std::string& name) const { return FindRootStream(*parsed_, name) != nullptr; }
 
+std::optional<std::span<const std::uint8_t>> CompoundFile::StreamInPlace(const std::string& name) const {
+  const DirEntry* e = FindRootStream(*parsed_, name);
+  if (!e) Fail(XlsErrorCode::NoWorkbookStream, "the file holds no stream named " + name);
+  if (e->size < kMiniCutoff) return std::nullopt;  // mini sectors are not worth it
+  const ChainReader reader(bytes_, *parsed_);
+  const auto chain = reader.Walk(e->start, CeilDiv(e->size, parsed_->sector_size), ChainReader::Tail::Stop, "stream");
+  for (std::size_t i = 1; i < chain.size(); ++i)
+    if (chain[i] != chain[i - 1] + 1) return std::nullopt;
+  const std::uint64_t from = parsed_->SectorOffset(chain.front());
+  if (from + e->size > bytes_.size()) reader.PastEnd(chain.back(), "stream");
+  return std::span<const std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(e->size));
+}
+
 std::vector<std::uint8_t> CompoundFile::ReadStream(const std::string& name) const {
   const DirEntry* e = FindRootStream(*parsed_, name);
   if (!e) Fail(XlsErrorCode::NoWorkbookStream, "the file holds no stream named " + name);

@@ -49,7 +49,13 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
   return out;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about chained concatenation at -O3.
+  std::string out = "\"";
+  out += s;
+  out += '"';
+  return out;
+}
 
 std::string XlsErrorText(const xls::XlsError& e, Say say) {
   const char* what = "";
@@ -134,7 +140,7 @@ OpenResult OpenSource(const std::string& path) {
   if (!r.source->OpenWorkbook(ConnectionStringFor(Utf8ToText(path)))) {
     r.failure = Utf8(r.source->LastError());
     r.kind = r.source->LastOpenFailure();
-    if (r.failure.empty()) r.failure = "?";
+    if (r.failure.empty()) r.failure.push_back('?');  // not = "?": GCC 12 warns falsely (-Wrestrict) at -O3
   }
   return r;
 }

@@ -29,21 +29,28 @@ bool IsSheet1(const std::string& name) {
   return true;
 }
 
-// The workbook file as read: its container and its Workbook stream.
+// The workbook file as read: its container and its Workbook stream, a view into the file's bytes
+// where its sectors follow one another, else a copy. Moving the image keeps the view valid.
 struct WorkbookImage {
   xls::FileFingerprint fingerprint;
   xls::CompoundFile file;
-  std::vector<std::uint8_t> stream;
+  std::vector<std::uint8_t> copy;
+  std::span<const std::uint8_t> stream;
 };
 
 // Throws xls::XlsError.
 WorkbookImage ReadImage(xls::FileSnapshot&& snapshot) {
-  WorkbookImage image{snapshot.fingerprint, xls::CompoundFile::Parse(std::move(snapshot.bytes)), {}};
+  WorkbookImage image{snapshot.fingerprint, xls::CompoundFile::Parse(std::move(snapshot.bytes)), {}, {}};
   if (!image.file.HasStream(kWorkbookStream)) {
     if (image.file.HasStream("Book")) throw xls::XlsError(xls::XlsErrorCode::OldFormat, "a BIFF5 Book stream");
     throw xls::XlsError(xls::XlsErrorCode::NoWorkbookStream, "no Workbook stream");
   }
-  image.stream = image.file.ReadStream(kWorkbookStream);
+  if (const auto in_place = image.file.StreamInPlace(kWorkbookStream)) {
+    image.stream = *in_place;
+  } else {
+    image.copy = image.file.ReadStream(kWorkbookStream);
+    image.stream = image.copy;
+  }
   return image;
 }
 
@@ -53,11 +60,11 @@ struct LoadedSheet {
   std::unique_ptr<SheetEngine> engine;
 };
 
-// The cells live only as long as the load: the table holds the values from then on. A stream passed
+// The cells live only as long as the load: the table holds the values from then on. An image passed
 // as `spent` is released once its cells are read, before the table takes memory of its own.
-LoadedSheet LoadSheet1(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>* spent = nullptr) {
+LoadedSheet LoadSheet1(std::span<const std::uint8_t> stream, std::optional<WorkbookImage>* spent = nullptr) {
   const xls::WorkbookModel model = xls::ReadWorkbookStream(stream);
-  if (spent) std::vector<std::uint8_t>().swap(*spent);
+  if (spent) spent->reset();
   const auto& sheets = model.sheets;
   auto sheet = std::find_if(sheets.begin(), sheets.end(),
                             [](const xls::Sheet& s) { return s.is_worksheet && IsSheet1(s.name); });
@@ -124,14 +131,10 @@ bool XlsDataSource::OpenWorkbook(const Text& connection) {
     return false;
   }
   try {
-    xls::FileFingerprint fingerprint;
-    std::vector<std::uint8_t> stream;
-    {
-      WorkbookImage image = ReadImage(xls::ReadFileSnapshot(path));
-      fingerprint = image.fingerprint;
-      stream = std::move(image.stream);
-    }  // the file's bytes go before the cells come
-    LoadedSheet sheet = LoadSheet1(stream, &stream);
+    std::optional<WorkbookImage> image = ReadImage(xls::ReadFileSnapshot(path));
+    const xls::FileFingerprint fingerprint = image->fingerprint;
+    if (!image->copy.empty()) image->file = xls::CompoundFile();  // a copied stream needs the file no more
+    LoadedSheet sheet = LoadSheet1(image->stream, &image);
     Attach(std::move(sheet.engine), std::make_unique<FileBacking>(path, fingerprint, sheet.index), cs.ReadOnly());
   } catch (const xls::XlsError& e) {
     SetOpenResult(OpenFailure::Workbook, XlsErrorText(e.code()));

@@ -194,6 +194,31 @@ TEST(CompoundFileSamples, StreamsMatchOlefile) {
   }
 }
 
+// A stream read in place is the very bytes ReadStream copies; one whose sectors do not follow one
+// another, or that lives in the mini stream, is not offered in place.
+TEST(CompoundFileRead, StreamsInPlaceAreTheSameBytes) {
+  int in_place = 0;
+  for (const fs::path& file : Samples()) {
+    SCOPED_TRACE(file.filename().string());
+    const CompoundFile cf = CompoundFile::Parse(ReadWholeFile(file));
+    if (const auto view = cf.StreamInPlace("Workbook")) {
+      EXPECT_EQ(Bytes(view->begin(), view->end()), cf.ReadStream("Workbook"));
+      ++in_place;
+    }
+  }
+  EXPECT_GT(in_place, 0);
+  const CompoundFile built =
+      CompoundFile::Parse(CompoundFile::Build({{"Workbook", Pattern(5000, 1)}, {"Other", Pattern(5000, 2)}, {"Small", Pattern(100, 3)}}));
+  ASSERT_TRUE(built.StreamInPlace("Workbook"));
+  EXPECT_EQ(Bytes(built.StreamInPlace("Workbook")->begin(), built.StreamInPlace("Workbook")->end()), Pattern(5000, 1));
+  EXPECT_FALSE(built.StreamInPlace("Small"));
+  // Grown past Other: its new sectors come after Other's.
+  const CompoundFile grown = CompoundFile::Parse(built.WithStreamReplaced("Workbook", Pattern(12000, 4)));
+  EXPECT_FALSE(grown.StreamInPlace("Workbook"));
+  EXPECT_EQ(grown.ReadStream("Workbook"), Pattern(12000, 4));
+  EXPECT_THROW(built.StreamInPlace("Missing"), XlsError);
+}
+
 // Replaces the Workbook stream and checks the result with olefile: it opens, the stream reads
 // back exactly and every other stream, directory entry and header field kept its bytes in place.
 void CheckReplacement(const fs::path& original, const Bytes& content, const TempDir& dir) {
