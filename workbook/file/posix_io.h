@@ -2,6 +2,7 @@
 // POSIX file access as the file pieces share it: a descriptor closed on every way out, whole-file
 // reads and writes on an open descriptor, and I/O errors as XlsError(Io). Not for use outside
 // workbook/file.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,6 +32,10 @@ class Fd {
 };
 
 [[noreturn]] void IoError(const std::string& what, int err);
+
+// Opens a regular file for reading and examines it into `st`. Refuses a folder or device and a file
+// larger than kMaxWorkbookFileBytes (XlsError(Io)).
+int OpenForReading(const std::string& path, struct stat& st);
 
 // Reads the whole open file into bytes, whose storage is reused. The size from fstat only sizes the
 // buffer: the bytes actually read decide, so a file that grows or shrinks meanwhile is read as it is.

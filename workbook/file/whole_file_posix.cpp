@@ -48,15 +48,20 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
   }
 }
 
+int OpenForReading(const std::string& path, struct stat& st) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) IoError("cannot open " + path, errno);
+  if (::fstat(fd.get(), &st) != 0) IoError("cannot examine " + path, errno);
+  if (!S_ISREG(st.st_mode)) throw XlsError(XlsErrorCode::Io, path + " is not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxWorkbookFileBytes)
+    throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
+  return fd.Release();
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   const std::string name = path.string();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) IoError("cannot open " + name, errno);
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) IoError("cannot examine " + name, errno);
-  if (!S_ISREG(st.st_mode)) throw XlsError(XlsErrorCode::Io, name + " is not a regular file");
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxWorkbookFileBytes)
-    throw XlsError(XlsErrorCode::Io, name + " is too large to be a workbook");
+  Fd fd(OpenForReading(name, st));
   std::vector<std::uint8_t> bytes;
   ReadAll(fd.get(), name, static_cast<std::size_t>(st.st_size), bytes);
   return bytes;

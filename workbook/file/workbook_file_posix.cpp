@@ -54,13 +54,8 @@ std::string SaveTarget(const std::string& path) {
 void ReadFileSnapshot(const std::string& path, FileSnapshot& into) {
   // Someone may be writing the file while we read it: read until the file stood still throughout.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) IoError("cannot open " + path, errno);
     struct stat before;
-    if (::fstat(fd.get(), &before) != 0) IoError("cannot examine " + path, errno);
-    if (!S_ISREG(before.st_mode)) throw XlsError(XlsErrorCode::Io, path + " is not a regular file");
-    if (static_cast<std::uint64_t>(before.st_size) > kMaxWorkbookFileBytes)
-      throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
+    Fd fd(OpenForReading(path, before));
     ReadAll(fd.get(), path, static_cast<std::size_t>(before.st_size), into.bytes);
     struct stat after;
     if (::fstat(fd.get(), &after) != 0) IoError("cannot examine " + path, errno);

@@ -12,22 +12,12 @@
 #include "workbook/file/workbook_file.h"
 #include "workbook/source/connection_string.h"
 #include "workbook/source/error_texts.h"
+#include "workbook/source/statement_lexer.h"
 
 namespace velumin {
 namespace {
 
 constexpr char kWorkbookStream[] = "Workbook";
-
-bool IsSheet1(const std::string& name) {
-  static const char kName[] = "sheet1";
-  if (name.size() != sizeof kName - 1) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != kName[i]) return false;
-  }
-  return true;
-}
 
 // The workbook file as read: its container and its Workbook stream, a view into the file's bytes
 // where its sectors follow one another, else a copy. Moving the image keeps the view valid.
@@ -67,7 +57,7 @@ LoadedSheet LoadSheet1(std::span<const std::uint8_t> stream, std::optional<Workb
   if (spent) spent->reset();
   const auto& sheets = model.sheets;
   auto sheet = std::find_if(sheets.begin(), sheets.end(),
-                            [](const xls::Sheet& s) { return s.is_worksheet && IsSheet1(s.name); });
+                            [](const xls::Sheet& s) { return s.is_worksheet && SameName(s.name, "sheet1"); });
   if (sheet == sheets.end()) throw xls::XlsError(xls::XlsErrorCode::NoSheet, "no worksheet named sheet1");
   return {static_cast<std::size_t>(sheet - sheets.begin()), std::make_unique<SheetEngine>(*sheet)};
 }
