@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/startup_statements.h"
 #include "core/control_names.h"
 #include "core/conversions.h"
 #include "core/encoding.h"
-#include "workbook/statements.h"
+#include "core/workbook_connection.h"
 
 namespace velumin {
 

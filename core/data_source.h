@@ -1,6 +1,7 @@
 #pragma once
 // The workbook seam: the six operations every handler uses, and nothing else.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/field_value.h"
@@ -41,6 +42,10 @@ class DataSource {
     (void)handle;
     return {};
   }
+
+  // How many rows the latest successful Execute changed (every row its condition matched), or
+  // nullopt where the source cannot tell. The program never needs it; velumin-query prints it.
+  virtual std::optional<std::int64_t> RowsChanged() const { return std::nullopt; }
 
   // Why the latest failing operation failed, in plain Chinese (GB18030); empty after a success.
   virtual Text LastError() const = 0;

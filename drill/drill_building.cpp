@@ -5,8 +5,8 @@
 #include "core/control_names.h"
 #include "core/conversions.h"
 #include "core/random.h"
+#include "drill/drill_statements.h"
 #include "drill/prompt_display.h"
-#include "workbook/statements.h"
 
 namespace velumin {
 namespace {

@@ -1,7 +1,7 @@
 #include "drill/forgotten_marking.h"
 
 #include "core/control_names.h"
-#include "workbook/statements.h"
+#include "drill/drill_statements.h"
 
 namespace velumin {
 namespace {

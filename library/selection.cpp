@@ -5,7 +5,7 @@
 
 #include "core/control_names.h"
 #include "core/conversions.h"
-#include "workbook/statements.h"
+#include "library/selection_statements.h"
 
 namespace velumin {
 namespace {

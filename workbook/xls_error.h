@@ -18,6 +18,7 @@ enum class XlsErrorCode {
   NoSheet,          // the sheet the caller asked for is not in the workbook
   Unsupported,      // a valid file that this engine cannot change safely
   Io,               // reading or writing the file failed
+  Busy,             // another writer kept the workbook's write lock past our wait
 };
 
 class XlsError : public std::runtime_error {

@@ -23,8 +23,8 @@
 #include "app/main_window.h"
 #include "app/qt_message_boxes.h"
 #include "core/encoding.h"
-#include "core/testing/recording_message_boxes.h"
-#include "core/testing/scripted_data_source.h"
+#include "testing/recording_message_boxes.h"
+#include "testing/scripted_data_source.h"
 
 namespace velumin {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/control_names.h"
-#include "core/testing/fake_controls.h"
+#include "testing/fake_controls.h"
 
 namespace velumin {
 namespace {

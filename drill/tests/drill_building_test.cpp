@@ -8,9 +8,9 @@
 #include "core/control_names.h"
 #include "core/conversions.h"
 #include "core/random.h"
-#include "core/testing/fake_controls.h"
-#include "core/testing/recording_message_boxes.h"
-#include "core/testing/scripted_data_source.h"
+#include "testing/fake_controls.h"
+#include "testing/recording_message_boxes.h"
+#include "testing/scripted_data_source.h"
 
 namespace velumin {
 namespace {

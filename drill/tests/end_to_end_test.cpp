@@ -13,14 +13,14 @@
 #include "core/control_names.h"
 #include "core/conversions.h"
 #include "core/encoding.h"
-#include "core/testing/fake_controls.h"
-#include "core/testing/recording_message_boxes.h"
+#include "core/workbook_connection.h"
 #include "drill/drill_building.h"
 #include "drill/forgotten_marking.h"
 #include "drill/navigation.h"
 #include "library/selection.h"
+#include "testing/fake_controls.h"
+#include "testing/recording_message_boxes.h"
 #include "workbook/source/workbook_data_source.h"
-#include "workbook/statements.h"
 #include "workbook/writer/xls_writer.h"
 
 namespace velumin {

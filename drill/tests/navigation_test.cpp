@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/control_names.h"
-#include "core/testing/fake_controls.h"
-#include "core/testing/recording_message_boxes.h"
-#include "core/testing/scripted_data_source.h"
+#include "testing/fake_controls.h"
+#include "testing/recording_message_boxes.h"
+#include "testing/scripted_data_source.h"
 
 namespace velumin {
 namespace {

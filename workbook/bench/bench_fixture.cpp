@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/encoding.h"
+#include "workbook/file/whole_file.h"
 #include "workbook/writer/xls_writer.h"
 
 namespace velumin::bench {
@@ -54,10 +55,7 @@ VocabularyWorkbook WriteVocabularyWorkbook(const std::string& path, int rows) {
     if (i % 11 == 0) row.emplace_back(std::string("1")); else row.emplace_back();
     sheet.rows.push_back(std::move(row));
   }
-  std::vector<std::uint8_t> bytes = xls::WriteXls({sheet});
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+  xls::WriteWholeFile(path, xls::WriteXls({sheet}));
   return book;
 }
 

@@ -1,6 +1,6 @@
 // The workbook engine against its goals, on generated vocabulary workbooks:
 //   open + load 50,000 rows            <= 2x FreeXL reading every cell of the same file
-//   peak memory of that load           < 64 MiB above the empty process (separate probe process)
+//   peak memory of that load           <= 32 MiB above the empty process (separate probe process)
 //   3,000 word statements, 8 fields    < 30 ms in all, rows in sheet order
 //   one flag update with durable save  <= 3x copying the 3,000-row file and fsyncing the copy
 // The files live in VELUMIN_BENCH_DIR, or in a fresh folder under the current one (a real disk,
@@ -24,9 +24,9 @@
 
 #include "core/conversions.h"
 #include "core/encoding.h"
+#include "drill/drill_statements.h"
 #include "workbook/bench/bench_fixture.h"
 #include "workbook/source/workbook_data_source.h"
-#include "workbook/statements.h"
 
 namespace {
 
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   std::printf("\nAgainst the goals (wall ms / CPU ms)\n");
   std::printf("  open + load 50,000 rows: %.1f / %.1f; FreeXL every cell: %.1f / %.1f; ratio %.2f / %.2f (goal <= 2)\n",
               load.wall, load.cpu, freexl.wall, freexl.cpu, load.wall / freexl.wall, load.cpu / freexl.cpu);
-  std::printf("  peak memory of the load: %.1f MiB above the empty process (goal < 64); FreeXL: %.1f MiB\n",
+  std::printf("  peak memory of the load: %.1f MiB above the empty process (goal <= 32); FreeXL: %.1f MiB\n",
               engine_kib / 1024.0, freexl_kib / 1024.0);
   std::printf("  3,000 word statements: %.2f / %.2f on 3,000 rows, %.2f / %.2f on 50,000 rows (goal < 30); "
               "in sheet order: %s\n",

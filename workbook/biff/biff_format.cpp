@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "workbook/bytes/utf16.h"
+
 namespace velumin::xls::biff {
 
 void RecordCutOff(std::size_t pos, bool in_header) {
@@ -44,101 +46,6 @@ double RkValue(std::uint32_t rk) {
     std::memcpy(&v, &bits, sizeof v);
   }
   return (rk & 0x01) ? v / 100.0 : v;
-}
-
-void Utf8Builder::Put(std::uint32_t cp) {
-  if (cp < 0x80) {
-    out_.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out_.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out_.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out_.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out_.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-void Utf8Builder::Unit(std::uint16_t u) {
-  if (high_ != 0) {
-    const std::uint16_t high = high_;
-    high_ = 0;
-    if (u >= 0xDC00 && u <= 0xDFFF) {
-      Put(0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) + (u - 0xDC00));
-      return;
-    }
-    Put(0xFFFD);
-  }
-  if (u >= 0xD800 && u <= 0xDBFF) {
-    high_ = u;
-  } else if (u >= 0xDC00 && u <= 0xDFFF) {
-    Put(0xFFFD);
-  } else {
-    Put(u);
-  }
-}
-
-void Utf8Builder::Latin1(const std::uint8_t* p, std::size_t n) {
-  if (high_ != 0) {
-    high_ = 0;
-    Put(0xFFFD);
-  }
-  const std::size_t start = out_.size();
-  out_.resize(start + 2 * n);
-  char* w = out_.data() + start;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] < 0x80) {
-      *w++ = static_cast<char>(p[i]);
-    } else {
-      *w++ = static_cast<char>(0xC0 | (p[i] >> 6));
-      *w++ = static_cast<char>(0x80 | (p[i] & 0x3F));
-    }
-  }
-  out_.resize(static_cast<std::size_t>(w - out_.data()));
-}
-
-void Utf8Builder::Utf16(const std::uint8_t* p, std::size_t n) {
-  std::size_t i = 0;
-  // Characters of the Basic Multilingual Plane outside the surrogates take a fast path of at most
-  // three bytes each; anything else goes through Unit.
-  while (i < n) {
-    if (high_ != 0) {
-      Unit(U16(p + 2 * i++));
-      continue;
-    }
-    const std::size_t start = out_.size();
-    out_.resize(start + 3 * (n - i));
-    char* w = out_.data() + start;
-    for (; i < n; ++i) {
-      const std::uint16_t u = U16(p + 2 * i);
-      if (u < 0x80) {
-        *w++ = static_cast<char>(u);
-      } else if (u < 0x800) {
-        *w++ = static_cast<char>(0xC0 | (u >> 6));
-        *w++ = static_cast<char>(0x80 | (u & 0x3F));
-      } else if (u < 0xD800 || u > 0xDFFF) {
-        *w++ = static_cast<char>(0xE0 | (u >> 12));
-        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        break;
-      }
-    }
-    out_.resize(static_cast<std::size_t>(w - out_.data()));
-    if (i < n) Unit(U16(p + 2 * i++));
-  }
-}
-
-void Utf8Builder::Finish() {
-  if (high_ != 0) {
-    high_ = 0;
-    Put(0xFFFD);
-  }
 }
 
 bool ReadUnicodeString(std::span<const std::uint8_t> data, std::size_t pos, int len_bytes, std::string& out) {

@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "workbook/biff/biff_format.h"
-#include "workbook/biff/patch_verify.h"
+#include "workbook/bytes/utf16.h"
+#include "workbook/biff/patch_check.h"
 
 namespace velumin::xls {
 namespace {
@@ -58,46 +59,15 @@ Bytes CellHeader(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::si
   return d;
 }
 
-// UTF-8 to UTF-16 code units; invalid input is refused rather than guessed at.
-std::vector<std::uint16_t> ToUtf16(const std::string& s) {
-  std::vector<std::uint16_t> out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp;
-    std::size_t len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if (c >= 0xC2 && c < 0xE0) { cp = c & 0x1F; len = 2; }
-    else if (c >= 0xE0 && c < 0xF0) { cp = c & 0x0F; len = 3; }
-    else if (c >= 0xF0 && c < 0xF5) { cp = c & 0x07; len = 4; }
-    else Refuse("cell text is not valid UTF-8");
-    if (s.size() - i < len) Refuse("cell text is not valid UTF-8");
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) Refuse("cell text is not valid UTF-8");
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      Refuse("cell text is not valid UTF-8");
-    }
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<std::uint16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
-}
-
 // Text goes into an inline-string LABEL record rather than a LABELSST: the shared string table,
 // its EXTSST and the globals stay byte-identical (the SST's total reference count may then be off
 // by the replaced cells, which readers do not rely on).
 void AppendLabel(Bytes& out, std::uint16_t row, std::uint16_t col, std::uint16_t xf, const std::string& text) {
-  const std::vector<std::uint16_t> units = ToUtf16(text);
+  const std::optional<std::u16string> utf16 = Utf8ToUtf16(text);
+  if (!utf16) Refuse("cell text is not valid UTF-8");
+  const std::u16string& units = *utf16;
   if (units.size() > 255) Refuse("a cell text longer than 255 characters cannot be written in place");
-  const bool wide = std::any_of(units.begin(), units.end(), [](std::uint16_t u) { return u > 0xFF; });
+  const bool wide = std::any_of(units.begin(), units.end(), [](char16_t u) { return u > 0xFF; });
   Bytes d = CellHeader(row, col, xf, 9 + units.size() * (wide ? 2 : 1));
   PutU16(d.data() + 6, static_cast<std::uint16_t>(units.size()));
   d[8] = wide ? 0x01 : 0x00;

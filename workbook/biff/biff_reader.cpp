@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "workbook/biff/biff_format.h"
+#include "workbook/bytes/utf16.h"
 
 namespace velumin::xls {
 namespace {
@@ -88,7 +89,6 @@ class SegmentReader {
   }
 
  private:
-  using Utf8Builder = biff::Utf8Builder;
   void Normalize() {
     while (seg_ < segs_.size() && pos_ == segs_[seg_].size()) {
       ++seg_;

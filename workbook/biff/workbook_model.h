@@ -6,17 +6,18 @@
 
 namespace velumin::xls {
 
-enum class CellKind { Number, Text, Boolean, Error };
+enum class CellKind : std::uint8_t { Number, Text, Boolean, Error };
 
+// The small fields first and together: a sheet of 50,000 rows holds 400,000 of these while it loads.
 struct Cell {
   std::uint16_t row = 0;  // 0-based sheet row
   std::uint16_t col = 0;  // 0-based column
-  CellKind kind = CellKind::Number;
-  double number = 0;      // Number; Boolean as 0/1; Error code
-  std::string text;       // Text, in UTF-8
   std::uint16_t xf = 0;   // format index
+  CellKind kind = CellKind::Number;
   bool is_date = false;   // Number whose format is a date/time format
   bool is_formula = false;// value is a formula's cached result (read-only to updates)
+  double number = 0;      // Number; Boolean as 0/1; Error code
+  std::string text;       // Text, in UTF-8
 };
 
 struct Sheet {

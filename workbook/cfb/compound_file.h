@@ -4,6 +4,7 @@
 // from an untrusted count. Writing replaces one stream and keeps every other byte of the file.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -24,6 +25,9 @@ class CompoundFile {
   // Throws XlsError(Corrupt or Truncated) for a broken chain, XlsError(NoWorkbookStream) when no
   // root-level stream has that name (callers check HasStream first).
   std::vector<std::uint8_t> ReadStream(const std::string& name) const;
+  // The same bytes without a copy: a view into bytes() when the stream's sectors follow one another
+  // in the file (as they do in most workbooks), else nullopt. Throws as ReadStream.
+  std::optional<std::span<const std::uint8_t>> StreamInPlace(const std::string& name) const;
 
   // The whole file image with the named root-level stream's content replaced. Sectors of other
   // streams, the header's other fields and all other directory entries keep their bytes; the
@@ -37,8 +41,8 @@ class CompoundFile {
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   int version() const;  // 3 or 4
 
-  // A fresh version-3 compound file holding the given root-level streams. Names are UTF-8, at most
-  // 31 UTF-16 units, unique case-insensitively (XlsError(Unsupported) otherwise).
+  // A fresh version-3 compound file holding the given root-level streams. Names are valid UTF-8, at
+  // most 31 UTF-16 units, unique case-insensitively (XlsError(Unsupported) otherwise).
   static std::vector<std::uint8_t> Build(
       const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& streams);
 

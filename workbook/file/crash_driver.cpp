@@ -6,26 +6,16 @@
 //                                           prints the number of finished saves after each one
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "workbook/cfb/compound_file.h"
+#include "workbook/file/whole_file.h"
 #include "workbook/file/workbook_file.h"
 
 using velumin::xls::CompoundFile;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The changed version: the stream plus a block that is easy to spot and spans several sectors.
 Bytes Changed(const Bytes& workbook) {
@@ -44,14 +34,14 @@ int Prepare(const std::string& workbook, const std::string& old_path, const std:
     std::fprintf(stderr, "changing the stream back does not give the old file: pick another workbook\n");
     return 4;
   }
-  WriteFile(old_path, old_image);
-  WriteFile(new_path, new_image);
+  velumin::xls::WriteWholeFile(old_path, old_image);
+  velumin::xls::WriteWholeFile(new_path, new_image);
   return 0;
 }
 
 int Loop(const std::string& workbook, const std::string& old_path, const std::string& new_path, long count) {
-  const Bytes old_stream = CompoundFile::Parse(ReadFile(old_path)).ReadStream("Workbook");
-  const Bytes new_stream = CompoundFile::Parse(ReadFile(new_path)).ReadStream("Workbook");
+  const Bytes old_stream = CompoundFile::Parse(velumin::xls::ReadWholeFile(old_path)).ReadStream("Workbook");
+  const Bytes new_stream = CompoundFile::Parse(velumin::xls::ReadWholeFile(new_path)).ReadStream("Workbook");
   for (long done = 0; count < 0 || done < count;) {
     const CompoundFile file = CompoundFile::Parse(velumin::xls::ReadFileSnapshot(workbook).bytes);
     const Bytes stream = file.ReadStream("Workbook");

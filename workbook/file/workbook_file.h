@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/file/content_hash.h"
 #include "workbook/xls_error.h"
 
 namespace velumin::xls {
@@ -25,11 +26,6 @@ struct FileSnapshot {
   FileFingerprint fingerprint;
 };
 
-// Our own 64-bit content hash in the manner of xxHash64: four independent lanes of 8-byte
-// multiply-rotate steps over 32-byte stripes, then the tail and a final avalanche. Not
-// cryptographic: it tells an outside rewrite of the same size and time from our own content.
-std::uint64_t ContentHash(std::span<const std::uint8_t> bytes);
-
 // Larger files are refused unread: no legacy workbook comes near it.
 inline constexpr std::uint64_t kMaxWorkbookFileBytes = 1ull << 30;
 
@@ -47,6 +43,10 @@ bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint);
 // the file changed can use that content without reading the file again.
 bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint, FileSnapshot& scratch,
                    bool* content_read = nullptr);
+
+// The file a save of `path` replaces: a symbolic link's final target (so that the link itself
+// survives), else path itself. Throws XlsError(Io) for a link that leads nowhere.
+std::string SaveTarget(const std::string& path);
 
 // Writes bytes to a new file beside path, flushes it, renames it over path and flushes the folder.
 // Keeps the old file's permission bits (and owner and group where we may). When path is a symbolic

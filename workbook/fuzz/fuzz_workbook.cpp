@@ -11,6 +11,7 @@
 
 #include "workbook/biff/biff_patch.h"
 #include "workbook/biff/biff_reader.h"
+#include "workbook/biff/patch_check.h"
 #include "workbook/cfb/compound_file.h"
 
 namespace {
@@ -76,6 +77,15 @@ void PatchFirstWorksheet(const CompoundFile& file, const Bytes& stream, const Wo
       Finding("patched stream failed the patcher's check");
     }
     return;
+  }
+
+  // The patcher's check let it through, mostly on the proof from the copied ranges: reading both
+  // streams in full must come to the same verdict.
+  try {
+    VerifyPatchedStreamInFull(stream, patched, index, edits);
+  } catch (const XlsError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    Finding("the patch check passed a stream that a full read refuses");
   }
 
   // What was patched must read, with the edited cells as asked.

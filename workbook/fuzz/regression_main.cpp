@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "workbook/file/whole_file.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
@@ -21,8 +23,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const fs::path& p : inputs) {
-    std::ifstream in(p, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<std::uint8_t> bytes = velumin::xls::ReadWholeFile(p);
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     // Every prefix of a real file, too: truncation at many points.
     for (std::size_t cut = 0; cut < bytes.size(); cut += 61) LLVMFuzzerTestOneInput(bytes.data(), cut);

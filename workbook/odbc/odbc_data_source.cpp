@@ -268,10 +268,15 @@ class OdbcDataSource final : public DataSource {
   bool Execute(const Text& statement) override {
     SQLHSTMT stmt = Run(statement);
     if (stmt == SQL_NULL_HANDLE) return false;
+    SQLLEN rows = -1;
+    rows_changed_.reset();
+    if (Succeeded(SQLRowCount(stmt, &rows)) && rows >= 0) rows_changed_ = rows;
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     last_error_.clear();
     return true;
   }
+
+  std::optional<std::int64_t> RowsChanged() const override { return rows_changed_; }
 
   std::vector<Text> ColumnNames(RecordSetHandle handle) const override {
     std::vector<Text> names;
@@ -350,6 +355,7 @@ class OdbcDataSource final : public DataSource {
   RecordSetHandle next_handle_ = 1;
   Text last_error_;
   OpenFailure open_failure_ = OpenFailure::None;
+  std::optional<std::int64_t> rows_changed_;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Built from the same fixed texts as the window's connection string, so both open a workbook alike.
+#include "core/workbook_connection.h"
 #include "workbook/query/query_tool.h"
-#include "workbook/statements.h"
 
 namespace velumin::query {
 

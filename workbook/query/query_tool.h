@@ -3,7 +3,6 @@
 // source, or turns a CSV word list into a workbook. Everything it prints is UTF-8.
 #include <iosfwd>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/text.h"
@@ -17,10 +16,6 @@ Language LanguageFromEnvironment();
 
 // args without the program name. Returns the exit status.
 int Run(const std::vector<std::string>& args, Language language, std::ostream& out, std::ostream& err);
-
-// "update TABLE set ... [where CONDITION]" -> "select count(*) from TABLE [where CONDITION]": the rows
-// the update will change. Empty when the statement is not of that shape. UTF-8 in and out.
-std::string CountStatementForUpdate(std::string_view update_utf8);
 
 // The connection string the window builds for a workbook path (GB18030 in and out).
 Text ConnectionStringFor(const Text& path);

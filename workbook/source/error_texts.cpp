@@ -17,6 +17,7 @@ Text XlsErrorText(xls::XlsErrorCode code) {
     case XlsErrorCode::NoSheet: return "工作簿中没有名为 sheet1 的工作表。";
     case XlsErrorCode::Unsupported: return "工作簿含有本程序无法安全修改的内容。";
     case XlsErrorCode::Io: return "无法读写工作簿文件（文件不存在、是文件夹，或没有读写权限）。";
+    case XlsErrorCode::Busy: return "另一个程序正在保存工作簿，等待超时。";
   }
   return "工作簿无法使用。";
 }

@@ -78,6 +78,14 @@ bool SheetDataSource::Execute(const Text& statement) {
   if (!engine_->CheckUpdate(sql, error)) return Fail(std::move(error));
   if (read_only_ || !backing_) return Fail("工作簿以只读方式打开，不能修改。");
 
+  // Our turn first, then the check: another writer's save can no longer slip in between.
+  std::unique_ptr<xls::WriteLock> turn;
+  try {
+    turn = backing_->TakeTurn();
+  } catch (const xls::XlsError& e) {
+    if (e.code() == xls::XlsErrorCode::Busy) return Fail(XlsErrorText(e.code()) + "工作簿未改动。");
+    return Fail("无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。");
+  }
   // An edit made elsewhere since we read the workbook is never overwritten: take the fresh content.
   try {
     if (auto fresh = backing_->Refresh()) engine_ = std::move(fresh);
@@ -102,7 +110,7 @@ bool SheetDataSource::Execute(const Text& statement) {
   } catch (const std::exception&) {
     return Fail("无法保存修改，工作簿未改动。");
   }
-  rows_matched_ = matched;
+  rows_changed_ = matched;
   last_error_.clear();
   return true;
 }

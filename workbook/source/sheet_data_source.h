@@ -8,6 +8,7 @@
 
 #include "core/data_source.h"
 #include "workbook/biff/biff_patch.h"
+#include "workbook/file/write_lock.h"
 #include "workbook/source/record_set.h"
 #include "workbook/source/sheet_engine.h"
 
@@ -16,6 +17,12 @@ namespace velumin {
 class WorkbookBacking {
  public:
   virtual ~WorkbookBacking() = default;
+  // This writer's turn on the workbook for one update, held until the returned lock is gone: no
+  // other writer, in this process or another, checks or replaces the workbook between the update's
+  // outside-edit check (Refresh) and the end of its save (Write). Null where nobody else can write.
+  // Throws xls::XlsError (Busy when another writer keeps its turn too long, Io when the lock
+  // cannot be made); nothing changes then.
+  virtual std::unique_ptr<xls::WriteLock> TakeTurn() { return nullptr; }
   // Before an update: the sheet as it now is when the workbook changed since it was read, or null
   // when it did not. Throws xls::XlsError when the changed workbook cannot be read; nothing changes then.
   virtual std::unique_ptr<SheetEngine> Refresh() = 0;
@@ -32,13 +39,12 @@ class SheetDataSource : public DataSource {
   void CloseRecordSet(RecordSetHandle handle) override;
   bool Execute(const Text& statement) override;
   std::vector<Text> ColumnNames(RecordSetHandle handle) const override;
+  std::optional<std::int64_t> RowsChanged() const override { return rows_changed_; }
   Text LastError() const override { return last_error_; }
   OpenFailure LastOpenFailure() const override { return open_failure_; }
 
   // The loaded sheet's columns and rows; null without a connection.
   const SheetLayout* Layout() const { return engine_ ? &engine_->layout() : nullptr; }
-  // Rows the latest successful Execute matched.
-  int LastRowsMatched() const { return rows_matched_; }
 
  protected:
   // Serves `engine`; updates go through `backing` unless `read_only`.
@@ -63,7 +69,7 @@ class SheetDataSource : public DataSource {
   RecordSetHandle next_handle_ = 1;
   Text last_error_;
   OpenFailure open_failure_ = OpenFailure::None;
-  int rows_matched_ = 0;
+  std::optional<std::int64_t> rows_changed_;
 };
 
 }  // namespace velumin

@@ -1,4 +1,3 @@
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "workbook/source/sheet_engine.h"
 
 #include <sqlite3.h>
@@ -9,6 +8,8 @@
 
 #include "core/conversions.h"
 #include "core/encoding.h"
+#include "workbook/source/sqlite_errors.h"
+#include "workbook/source/statement_lexer.h"
 
 namespace velumin {
 namespace {
@@ -31,192 +32,7 @@ std::string_view View(const unsigned char* data, int size) {
   return {reinterpret_cast<const char*>(data), static_cast<size_t>(size)};
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
-}
-
-// Skips blanks, comments and empty statements; true when nothing else is left.
-bool OnlyTrailingFiller(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ';') {
-      ++i;
-    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-      size_t nl = s.find('\n', i);
-      i = nl == std::string_view::npos ? s.size() : nl + 1;
-    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      size_t end = s.find("*/", i + 2);
-      i = end == std::string_view::npos ? s.size() : end + 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-// --- The hot statement "select * from [sheet1$] where COLUMN = INTEGER" -------------------------
-
-struct Token {
-  enum Kind { Word, Ident, Star, Eq, Minus, Number, Semi, End, Other } kind = Other;
-  std::string_view text;
-};
-
-class Lexer {
- public:
-  explicit Lexer(std::string_view s) : s_(s) {}
-  Token Next() {
-    while (pos_ < s_.size() && std::strchr(" \t\r\n\f\v", s_[pos_]) != nullptr) ++pos_;
-    if (pos_ >= s_.size()) return {Token::End, {}};
-    const char c = s_[pos_];
-    auto ident_char = [](char ch) {
-      unsigned char u = static_cast<unsigned char>(ch);
-      return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-             u == '$';
-    };
-    if (c == '[' || c == '"' || c == '`') {
-      const char close = c == '[' ? ']' : c;
-      size_t end = s_.find(close, pos_ + 1);
-      if (end == std::string_view::npos) return {};
-      // A doubled quote inside a quoted name is rare here: leave it to SQLite.
-      if (close != ']' && end + 1 < s_.size() && s_[end + 1] == close) return {};
-      Token t{Token::Ident, s_.substr(pos_ + 1, end - pos_ - 1)};
-      pos_ = end + 1;
-      return t;
-    }
-    if (c >= '0' && c <= '9') {
-      size_t start = pos_;
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-      if (pos_ < s_.size() && (ident_char(s_[pos_]) || s_[pos_] == '.')) return {};
-      return {Token::Number, s_.substr(start, pos_ - start)};
-    }
-    if (ident_char(c)) {
-      size_t start = pos_;
-      while (pos_ < s_.size() && ident_char(s_[pos_])) ++pos_;
-      return {Token::Word, s_.substr(start, pos_ - start)};
-    }
-    ++pos_;
-    switch (c) {
-      case '*': return {Token::Star, {}};
-      case '=':
-        if (pos_ < s_.size() && s_[pos_] == '=') ++pos_;
-        return {Token::Eq, {}};
-      case '-':
-        if (pos_ < s_.size() && s_[pos_] == '-') return {};  // a comment
-        return {Token::Minus, {}};
-      case ';': return {Token::Semi, {}};
-      default: return {};
-    }
-  }
-
- private:
-  std::string_view s_;
-  size_t pos_ = 0;
-};
-
-struct KeyLookup {
-  std::string_view column;
-  double value = 0;
-};
-
-std::optional<KeyLookup> MatchKeyLookup(std::string_view sql) {
-  Lexer lex(sql);
-  auto word = [&](const char* w) {
-    Token t = lex.Next();
-    return t.kind == Token::Word && SameName(t.text, w);
-  };
-  auto name = [&]() -> std::optional<std::string_view> {
-    Token t = lex.Next();
-    if (t.kind == Token::Ident) return t.text;
-    // A bare keyword is no column name.
-    if (t.kind == Token::Word && !sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size()))) return t.text;
-    return std::nullopt;
-  };
-  if (!word("select") || lex.Next().kind != Token::Star || !word("from")) return std::nullopt;
-  auto table = name();
-  if (!table || !SameName(*table, kTable) || !word("where")) return std::nullopt;
-  auto column = name();
-  if (!column || lex.Next().kind != Token::Eq) return std::nullopt;
-  Token t = lex.Next();
-  bool negative = false;
-  if (t.kind == Token::Minus) {
-    negative = true;
-    t = lex.Next();
-  }
-  if (t.kind != Token::Number || t.text.size() > 15) return std::nullopt;  // 15 digits stay exact in a double
-  double value = 0;
-  for (char c : t.text) value = value * 10 + (c - '0');
-  Token rest = lex.Next();
-  if (rest.kind == Token::Semi) rest = lex.Next();
-  if (rest.kind != Token::End) return std::nullopt;
-  return KeyLookup{*column, negative ? -value : value};
-}
-
-// --- Values of an update -------------------------------------------------------------------------
-
-struct Normal {
-  enum Kind { Null, Number, Text, Bad } kind = Null;
-  double number = 0;
-  std::string text;  // UTF-8
-  bool operator==(const Normal&) const = default;
-};
-
-// What a stored value means for a column of this type.
-Normal Normalise(sqlite3_value* v, bool numeric) {
-  Normal n;
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return n;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-      if (numeric) {
-        n.kind = Normal::Number;
-        n.number = sqlite3_value_double(v);
-      } else {
-        n.kind = Normal::Text;
-        n.text = NumberToText(sqlite3_value_double(v));
-      }
-      return n;
-    case SQLITE_TEXT: {
-      std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
-      if (s.empty()) return n;
-      if (!numeric) {
-        n.kind = Normal::Text;
-        n.text = std::move(s);
-      } else if (auto number = ReadWholeNumber(s)) {
-        n.kind = Normal::Number;
-        n.number = *number;
-      } else {
-        n.kind = Normal::Bad;
-        n.text = std::move(s);
-      }
-      return n;
-    }
-    default: n.kind = Normal::Bad; return n;
-  }
-}
-
-// True when the stored value is not already the canonical one for its column.
-bool NeedsRewrite(sqlite3_value* v, const Normal& n) {
-  const int type = sqlite3_value_type(v);
-  switch (n.kind) {
-    case Normal::Null: return type != SQLITE_NULL;
-    case Normal::Number: return type != SQLITE_FLOAT && type != SQLITE_INTEGER;
-    case Normal::Text: return type != SQLITE_TEXT;
-    case Normal::Bad: return false;
-  }
-  return false;
-}
-
 }  // namespace
-
-// --- Engine --------------------------------------------------------------------------------------
-
-struct SheetEngine::Change {
-  std::int64_t rowid = 0;
-  int column = 0;
-  std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)> old_value{nullptr, sqlite3_value_free};
-  std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)> new_value{nullptr, sqlite3_value_free};
-};
 
 // Our own statements pass the authorizer.
 class SheetEngine::InternalScope {
@@ -319,7 +135,7 @@ void SheetEngine::Load(const xls::Sheet& sheet) {
   ExecInternal("COMMIT");
   ExecInternal("PRAGMA journal_mode=MEMORY");  // updates run in a savepoint from now on
   // Only user statements need these; the load goes faster without.
-  sqlite3_preupdate_hook(db_, &SheetEngine::PreUpdate, this);
+  capture_.Install(db_, kTable);
   sqlite3_progress_handler(db_, 1000, &SheetEngine::Progress, this);
 
   row_by_rowid_ = PrepareInternal(std::string("SELECT * FROM ") + Quote(kTable) + " WHERE rowid = ?");
@@ -434,38 +250,6 @@ int SheetEngine::Authorize(void* self, int action, const char* a, const char* b,
   }
 }
 
-void SheetEngine::PreUpdate(void* self, sqlite3* db, int op, const char*, const char* table, long long old_rowid,
-                            long long) {
-  auto* e = static_cast<SheetEngine*>(self);
-  if (!e->collecting_ || op != SQLITE_UPDATE || sqlite3_stricmp(table, kTable) != 0) return;
-  const int n = sqlite3_preupdate_count(db);
-  for (int i = 0; i < n; ++i) {
-    sqlite3_value* before = nullptr;
-    sqlite3_value* after = nullptr;
-    if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK || sqlite3_preupdate_new(db, i, &after) != SQLITE_OK) {
-      continue;
-    }
-    const int tb = sqlite3_value_type(before), ta = sqlite3_value_type(after);
-    bool same = false;
-    if (tb == SQLITE_NULL || ta == SQLITE_NULL) {
-      same = tb == ta;
-    } else if ((tb == SQLITE_INTEGER || tb == SQLITE_FLOAT) && (ta == SQLITE_INTEGER || ta == SQLITE_FLOAT)) {
-      same = sqlite3_value_double(before) == sqlite3_value_double(after);
-    } else if (tb == ta) {
-      const int nb = sqlite3_value_bytes(before), na = sqlite3_value_bytes(after);
-      same = nb == na && (nb == 0 || std::memcmp(sqlite3_value_blob(before), sqlite3_value_blob(after),
-                                                 static_cast<size_t>(nb)) == 0);
-    }
-    if (same) continue;
-    Change change;
-    change.rowid = old_rowid;
-    change.column = i;
-    change.old_value.reset(sqlite3_value_dup(before));
-    change.new_value.reset(sqlite3_value_dup(after));
-    e->changes_.push_back(std::move(change));
-  }
-}
-
 int SheetEngine::Progress(void* self) {
   auto* e = static_cast<SheetEngine*>(self);
   return ++e->progress_calls_ > kProgressLimit ? 1 : 0;
@@ -487,34 +271,6 @@ std::shared_ptr<const ResultColumns> SheetEngine::DescribeColumns(sqlite3_stmt* 
   return columns;
 }
 
-Text SheetEngine::TranslateError(const std::string& message) const {
-  auto after = [&](const std::string& prefix) -> std::optional<Text> {
-    if (message.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-    std::string rest = message.substr(prefix.size());
-    return Utf8ToText(rest);
-  };
-  if (auto column = after("no such column: ")) return "工作表中没有名为“" + *column + "”的列。";
-  if (auto table = after("no such table: ")) return "没有名为“" + *table + "”的表：语句只能使用 [sheet1$]。";
-  if (auto function = after("no such function: ")) return "没有名为“" + *function + "”的函数。";
-  if (message.find("not authorized") != std::string::npos) {
-    return "不允许的语句：只能查询和修改 [sheet1$] 中的数据。";
-  }
-  if (message.find("syntax error") != std::string::npos) {
-    size_t open = message.find("near \"");
-    if (open != std::string::npos) {
-      size_t close = message.rfind("\": syntax error");
-      if (close != std::string::npos && close > open + 6) {
-        return "语句有误：“" + Utf8ToText(message.substr(open + 6, close - open - 6)) + "”附近有语法错误。";
-      }
-    }
-    return "语句有误：有语法错误。";
-  }
-  if (message == "incomplete input") return "语句有误：语句不完整。";
-  if (auto token = after("unrecognized token: ")) return "语句有误：无法识别 " + *token + "。";
-  if (message == "interrupted") return "语句运行时间过长，已停止。";
-  return "语句无法执行（" + Utf8ToText(message) + "）。";
-}
-
 SheetEngine::Prepared* SheetEngine::Prepare(std::string_view sql, Text& error) {
   std::string key(sql);
   if (auto it = cache_.find(key); it != cache_.end()) return &it->second;
@@ -532,7 +288,7 @@ SheetEngine::Prepared* SheetEngine::Prepare(std::string_view sql, Text& error) {
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) {
-      error = denied_ ? Text("不允许的语句：只能查询和修改 [sheet1$] 中的数据。") : TranslateError(sqlite3_errmsg(db_));
+      error = denied_ ? Text("不允许的语句：只能查询和修改 [sheet1$] 中的数据。") : TranslateSqliteError(sqlite3_errmsg(db_));
       return nullptr;
     }
     p = tail;
@@ -595,7 +351,7 @@ bool SheetEngine::ReadRows(sqlite3_stmt* stmt, RecordSet& into, Text& error) {
     into.EndRow();
   }
   const bool ok = rc == SQLITE_DONE;
-  if (!ok) error = TranslateError(sqlite3_errmsg(db_));
+  if (!ok) error = TranslateSqliteError(sqlite3_errmsg(db_));
   sqlite3_reset(stmt);
   return ok;
 }
@@ -621,7 +377,7 @@ const std::unordered_map<double, std::vector<std::int64_t>>& SheetEngine::KeyInd
 }
 
 std::optional<RecordSet> SheetEngine::TryKeyLookup(std::string_view sql) {
-  auto lookup = MatchKeyLookup(sql);
+  auto lookup = MatchKeyLookup(sql, kTable);
   if (!lookup) return std::nullopt;
   size_t column = layout_.columns.size();
   for (size_t c = 0; c < layout_.columns.size(); ++c) {
@@ -678,23 +434,21 @@ bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& er
     SheetEngine& e;
     bool& keep;
     ~Finish() {
-      e.collecting_ = false;
-      e.changes_.clear();
+      e.capture_.Stop();
       InternalScope scope(e);
       if (!keep) sqlite3_exec(e.db_, "ROLLBACK TO velumin_update", nullptr, nullptr, nullptr);
       sqlite3_exec(e.db_, "RELEASE velumin_update", nullptr, nullptr, nullptr);
     }
   } finish{*this, keep};
 
-  changes_.clear();
-  collecting_ = true;
+  capture_.Start();
   progress_calls_ = 0;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
-  collecting_ = false;
+  const std::vector<UpdateCapture::Change> changes = capture_.Stop();
   if (rc != SQLITE_DONE) {
-    error = TranslateError(sqlite3_errmsg(db_));
+    error = TranslateSqliteError(sqlite3_errmsg(db_));
     sqlite3_reset(stmt);
     return false;
   }
@@ -705,7 +459,7 @@ bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& er
   std::vector<bool> changed_columns(layout_.columns.size(), false);
   sqlite3_stmt* rewrite = nullptr;
   int rewrite_column = -1;
-  auto rewrite_value = [&](const Change& change, const Normal& n) {
+  auto rewrite_value = [&](const UpdateCapture::Change& change, const Normal& n) {
     if (rewrite_column != change.column) {
       sqlite3_finalize(rewrite);
       rewrite = PrepareInternal("UPDATE " + Quote(kTable) + " SET " +
@@ -726,9 +480,7 @@ bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& er
     ~FinalizeRewrite() { sqlite3_finalize(s); }
   } finalize_rewrite{rewrite};
 
-  const std::vector<Change> changes = std::move(changes_);
-  changes_.clear();
-  for (const Change& change : changes) {
+  for (const UpdateCapture::Change& change : changes) {
     const SheetColumn& column = layout_.columns[static_cast<size_t>(change.column)];
     const Normal before = Normalise(change.old_value.get(), column.numeric);
     const Normal after = Normalise(change.new_value.get(), column.numeric);
@@ -743,7 +495,7 @@ bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& er
     }
     // The empty text is stored as NULL, a number-like text in a numeric column as its number.
     if (NeedsRewrite(change.new_value.get(), after) && !rewrite_value(change, after)) {
-      error = TranslateError(sqlite3_errmsg(db_));
+      error = TranslateSqliteError(sqlite3_errmsg(db_));
       return false;
     }
     if (after == before) continue;

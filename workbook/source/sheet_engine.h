@@ -17,6 +17,7 @@
 #include "workbook/biff/workbook_model.h"
 #include "workbook/source/record_set.h"
 #include "workbook/source/sheet_layout.h"
+#include "workbook/source/update_capture.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -57,7 +58,6 @@ class SheetEngine {
     Kind kind = Kind::Other;
     std::shared_ptr<const ResultColumns> columns;
   };
-  struct Change;
   class InternalScope;
 
   Prepared* Prepare(std::string_view sql, Text& error);
@@ -67,14 +67,11 @@ class SheetEngine {
   bool ReadRows(sqlite3_stmt* stmt, RecordSet& into, Text& error);
   std::optional<RecordSet> TryKeyLookup(std::string_view sql);
   const std::unordered_map<double, std::vector<std::int64_t>>& KeyIndex(size_t column);
-  Text TranslateError(const std::string& message) const;
   void Load(const xls::Sheet& sheet);
   void InsertRows(const xls::Sheet& sheet, const std::string& insert, const std::string& params);
   void Release();
 
   static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
-  static void PreUpdate(void* self, sqlite3* db, int op, const char* db_name, const char* table,
-                        long long old_rowid, long long new_rowid);
   static int Progress(void* self);
 
   SheetLayout layout_;
@@ -91,8 +88,7 @@ class SheetEngine {
   bool saw_update_ = false;
   bool denied_ = false;
   // Update bookkeeping.
-  bool collecting_ = false;
-  std::vector<Change> changes_;
+  UpdateCapture capture_;
   long progress_calls_ = 0;
 };
 

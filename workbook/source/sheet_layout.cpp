@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/conversions.h"
+#include "workbook/source/statement_lexer.h"
 
 namespace velumin {
 namespace {
@@ -14,18 +15,6 @@ bool HoldsValue(const xls::Cell& cell) { return !(cell.kind == xls::CellKind::Te
 
 bool IsNumberCell(const xls::Cell& cell) {
   return cell.kind == xls::CellKind::Number || cell.kind == xls::CellKind::Boolean;
-}
-
-// SQL identifiers compare case-insensitively in ASCII only, as SQLite does.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::string HeaderName(const xls::Cell* cell) {

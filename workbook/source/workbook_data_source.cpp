@@ -55,6 +55,9 @@ class WorkbookDataSource : public DataSource {
   std::vector<Text> ColumnNames(RecordSetHandle handle) const override {
     return inner_ ? inner_->ColumnNames(handle) : std::vector<Text>();
   }
+  std::optional<std::int64_t> RowsChanged() const override {
+    return inner_ ? inner_->RowsChanged() : std::nullopt;
+  }
   Text LastError() const override { return inner_ ? inner_->LastError() : error_; }
   OpenFailure LastOpenFailure() const override { return failure_; }
 

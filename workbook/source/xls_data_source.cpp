@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/encoding.h"
 #include "workbook/biff/biff_patch.h"
@@ -11,93 +12,102 @@
 #include "workbook/file/workbook_file.h"
 #include "workbook/source/connection_string.h"
 #include "workbook/source/error_texts.h"
-#include "workbook/source/patch_check.h"
+#include "workbook/source/statement_lexer.h"
 
 namespace velumin {
 namespace {
 
 constexpr char kWorkbookStream[] = "Workbook";
 
-// The workbook as read: its file, its Workbook stream and what that stream holds. The stream and its
-// cells are kept so that an update patches and checks against them without reading them again.
-struct LoadedWorkbook {
+// The workbook file as read: its container and its Workbook stream, a view into the file's bytes
+// where its sectors follow one another, else a copy. Moving the image keeps the view valid.
+struct WorkbookImage {
   xls::FileFingerprint fingerprint;
   xls::CompoundFile file;
-  std::vector<std::uint8_t> stream;
-  xls::WorkbookModel model;
-  std::size_t sheet_index = 0;
+  std::vector<std::uint8_t> copy;
+  std::span<const std::uint8_t> stream;
+};
+
+// Throws xls::XlsError.
+WorkbookImage ReadImage(xls::FileSnapshot&& snapshot) {
+  WorkbookImage image{snapshot.fingerprint, xls::CompoundFile::Parse(std::move(snapshot.bytes)), {}, {}};
+  if (!image.file.HasStream(kWorkbookStream)) {
+    if (image.file.HasStream("Book")) throw xls::XlsError(xls::XlsErrorCode::OldFormat, "a BIFF5 Book stream");
+    throw xls::XlsError(xls::XlsErrorCode::NoWorkbookStream, "no Workbook stream");
+  }
+  if (const auto in_place = image.file.StreamInPlace(kWorkbookStream)) {
+    image.stream = *in_place;
+  } else {
+    image.copy = image.file.ReadStream(kWorkbookStream);
+    image.stream = image.copy;
+  }
+  return image;
+}
+
+// The sheet sheet1 of a Workbook stream, loaded. Throws xls::XlsError.
+struct LoadedSheet {
+  std::size_t index = 0;
   std::unique_ptr<SheetEngine> engine;
 };
 
-bool IsSheet1(const std::string& name) {
-  static const char kName[] = "sheet1";
-  if (name.size() != sizeof kName - 1) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != kName[i]) return false;
-  }
-  return true;
-}
-
-// Reads and parses the workbook and loads its sheet1. Throws xls::XlsError.
-LoadedWorkbook Load(const std::string& path) {
-  xls::FileSnapshot snapshot = xls::ReadFileSnapshot(path);
-  LoadedWorkbook loaded{snapshot.fingerprint, xls::CompoundFile::Parse(std::move(snapshot.bytes)), {}, {}, 0, nullptr};
-  if (!loaded.file.HasStream(kWorkbookStream)) {
-    if (loaded.file.HasStream("Book")) throw xls::XlsError(xls::XlsErrorCode::OldFormat, "a BIFF5 Book stream");
-    throw xls::XlsError(xls::XlsErrorCode::NoWorkbookStream, "no Workbook stream");
-  }
-  loaded.stream = loaded.file.ReadStream(kWorkbookStream);
-  loaded.model = xls::ReadWorkbookStream(loaded.stream);
-  const auto& sheets = loaded.model.sheets;
+// The cells live only as long as the load: the table holds the values from then on. An image passed
+// as `spent` is released once its cells are read, before the table takes memory of its own.
+LoadedSheet LoadSheet1(std::span<const std::uint8_t> stream, std::optional<WorkbookImage>* spent = nullptr) {
+  const xls::WorkbookModel model = xls::ReadWorkbookStream(stream);
+  if (spent) spent->reset();
+  const auto& sheets = model.sheets;
   auto sheet = std::find_if(sheets.begin(), sheets.end(),
-                            [](const xls::Sheet& s) { return s.is_worksheet && IsSheet1(s.name); });
+                            [](const xls::Sheet& s) { return s.is_worksheet && SameName(s.name, "sheet1"); });
   if (sheet == sheets.end()) throw xls::XlsError(xls::XlsErrorCode::NoSheet, "no worksheet named sheet1");
-  loaded.sheet_index = static_cast<std::size_t>(sheet - sheets.begin());
-  loaded.engine = std::make_unique<SheetEngine>(*sheet);
-  return loaded;
+  return {static_cast<std::size_t>(sheet - sheets.begin()), std::make_unique<SheetEngine>(*sheet)};
 }
 
+// Between updates only the file's fingerprint is kept. An update reads the file anyway to be sure
+// nobody changed it (the content hash), and that read is what it patches and saves: so nothing of
+// the workbook stays in memory beside the table, and the patch always starts from what is on disk.
 class FileBacking : public WorkbookBacking {
  public:
-  FileBacking(std::string path, LoadedWorkbook& loaded)
-      : path_(std::move(path)),
-        fingerprint_(loaded.fingerprint),
-        file_(std::move(loaded.file)),
-        stream_(std::move(loaded.stream)),
-        model_(std::move(loaded.model)),
-        sheet_index_(loaded.sheet_index) {}
+  FileBacking(std::string path, xls::FileFingerprint fingerprint, std::size_t sheet_index)
+      : path_(std::move(path)), fingerprint_(fingerprint), sheet_index_(sheet_index) {}
+
+  std::unique_ptr<xls::WriteLock> TakeTurn() override { return std::make_unique<xls::WriteLock>(path_); }
 
   std::unique_ptr<SheetEngine> Refresh() override {
-    if (!xls::ChangedOnDisk(path_, fingerprint_)) return nullptr;
-    LoadedWorkbook fresh = Load(path_);
-    fingerprint_ = fresh.fingerprint;
-    file_ = std::move(fresh.file);
-    stream_ = std::move(fresh.stream);
-    model_ = std::move(fresh.model);
-    sheet_index_ = fresh.sheet_index;
-    return std::move(fresh.engine);
+    image_.reset();
+    bool content_read = false;
+    if (!xls::ChangedOnDisk(path_, fingerprint_, scratch_, &content_read)) {
+      image_ = ReadImage(std::move(scratch_));
+      return nullptr;
+    }
+    // Changed: what the check read if it read everything, else the file as it now is.
+    WorkbookImage image = ReadImage(content_read ? std::move(scratch_) : xls::ReadFileSnapshot(path_));
+    LoadedSheet sheet = LoadSheet1(image.stream);
+    fingerprint_ = image.fingerprint;
+    sheet_index_ = sheet.index;
+    image_ = std::move(image);
+    return std::move(sheet.engine);
   }
 
   void Write(std::span<const xls::CellEdit> edits) override {
-    std::vector<std::uint8_t> new_stream = xls::PatchWorkbookStream(stream_, sheet_index_, edits);
-    xls::WorkbookModel after = VerifyPatch(model_, new_stream, sheet_index_, edits);
-    // WithStreamReplaced reads every stream of its result back before it returns it.
-    xls::CompoundFile next = xls::CompoundFile::Parse(file_.WithStreamReplaced(kWorkbookStream, new_stream));
-    fingerprint_ = xls::SaveAtomically(path_, next.bytes());
-    file_ = std::move(next);
-    stream_ = std::move(new_stream);
-    model_ = std::move(after);
+    // The image serves this one update: from the check in Refresh to the save, under our turn.
+    struct Drop {
+      std::optional<WorkbookImage>& image;
+      ~Drop() { image.reset(); }
+    } drop{image_};
+    if (!image_) throw xls::XlsError(xls::XlsErrorCode::Io, "the workbook was not read before the update");
+    // Checked before it is returned: it reads as the old stream plus the edits (biff/patch_check.h).
+    const std::vector<std::uint8_t> stream = xls::PatchWorkbookStream(image_->stream, sheet_index_, edits);
+    // Read back before it is returned: the new stream exactly, every other stream as it was.
+    const std::vector<std::uint8_t> file = image_->file.WithStreamReplaced(kWorkbookStream, stream);
+    fingerprint_ = xls::SaveAtomically(path_, file);
   }
 
  private:
   std::string path_;
   xls::FileFingerprint fingerprint_;
-  xls::CompoundFile file_;
-  std::vector<std::uint8_t> stream_;
-  xls::WorkbookModel model_;
   std::size_t sheet_index_;
+  xls::FileSnapshot scratch_;
+  std::optional<WorkbookImage> image_;
 };
 
 }  // namespace
@@ -111,9 +121,11 @@ bool XlsDataSource::OpenWorkbook(const Text& connection) {
     return false;
   }
   try {
-    LoadedWorkbook loaded = Load(path);
-    std::unique_ptr<SheetEngine> engine = std::move(loaded.engine);
-    Attach(std::move(engine), std::make_unique<FileBacking>(path, loaded), cs.ReadOnly());
+    std::optional<WorkbookImage> image = ReadImage(xls::ReadFileSnapshot(path));
+    const xls::FileFingerprint fingerprint = image->fingerprint;
+    if (!image->copy.empty()) image->file = xls::CompoundFile();  // a copied stream needs the file no more
+    LoadedSheet sheet = LoadSheet1(image->stream, &image);
+    Attach(std::move(sheet.engine), std::make_unique<FileBacking>(path, fingerprint, sheet.index), cs.ReadOnly());
   } catch (const xls::XlsError& e) {
     SetOpenResult(OpenFailure::Workbook, XlsErrorText(e.code()));
     return false;

@@ -1,15 +1,13 @@
 #include "workbook/writer/csv_import.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
-#include "workbook/writer/utf8.h"
+#include "workbook/bytes/utf16.h"
+#include "workbook/file/whole_file.h"
 
 namespace velumin::xls {
 namespace {
@@ -62,7 +60,7 @@ WriterCell ToCell(std::string&& field, bool text_only) {
 
 WriterSheet ParseCsv(std::string_view in) {
   if (in.substr(0, 3) == "\xEF\xBB\xBF") in.remove_prefix(3);
-  if (auto bad = utf8::FirstInvalidByte(in)) {
+  if (auto bad = FirstInvalidUtf8(in)) {
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(in.begin(), in.begin() + *bad, '\n'));
     Fail(CsvErrorKind::InvalidUtf8, line, "not valid UTF-8 (save the file as UTF-8)");
   }
@@ -137,11 +135,13 @@ WriterSheet ParseCsv(std::string_view in) {
 WriterSheet ReadCsvFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw CsvError(CsvErrorKind::Io, 0, path.string() + " is a folder");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw CsvError(CsvErrorKind::Io, 0, "cannot open " + path.string() + ": " + std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw CsvError(CsvErrorKind::Io, 0, "cannot read " + path.string());
-  return ParseCsv(bytes);
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const XlsError& e) {
+    throw CsvError(CsvErrorKind::Io, 0, e.what());
+  }
+  return ParseCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace velumin::xls

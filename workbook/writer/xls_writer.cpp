@@ -1,11 +1,7 @@
 #include "workbook/writer/xls_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -13,30 +9,17 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "workbook/biff/biff_format.h"
 #include "workbook/cfb/compound_file.h"
-#include "workbook/writer/utf8.h"
-#include "workbook/xls_error.h"
+#include "workbook/bytes/little_endian.h"
+#include "workbook/bytes/utf16.h"
 
 namespace velumin::xls {
 namespace {
 
-// Record ids (MS-XLS).
-enum : std::uint16_t {
-  kBof = 0x0809, kEof = 0x000A, kInterfaceHdr = 0x00E1, kMms = 0x00C1, kInterfaceEnd = 0x00E2,
-  kWriteAccess = 0x005C, kCodePage = 0x0042, kDsf = 0x0161, kTabId = 0x013D, kFnGroupCount = 0x009C,
-  kWindowProtect = 0x0019, kProtect = 0x0012, kPassword = 0x0013, kProt4Rev = 0x01AF,
-  kProt4RevPass = 0x01BC, kWindow1 = 0x003D, kBackup = 0x0040, kHideObj = 0x008D, kDateMode = 0x0022,
-  kPrecision = 0x000E, kRefreshAll = 0x01B7, kBookBool = 0x00DA, kFont = 0x0031, kFormat = 0x041E,
-  kXf = 0x00E0, kStyle = 0x0293, kUsesElfs = 0x0160, kBoundSheet = 0x0085, kCountry = 0x008C,
-  kSst = 0x00FC, kContinue = 0x003C, kExtSst = 0x00FF, kIndex = 0x020B, kCalcMode = 0x000D,
-  kCalcCount = 0x000C, kRefMode = 0x000F, kIteration = 0x0011, kDelta = 0x0010, kSaveRecalc = 0x005F,
-  kPrintHeaders = 0x002A, kPrintGridlines = 0x002B, kGridSet = 0x0082, kGuts = 0x0080,
-  kDefaultRowHeight = 0x0225, kWsBool = 0x0081, kDefColWidth = 0x0055, kDimensions = 0x0200,
-  kRow = 0x0208, kDbCell = 0x00D7, kNumber = 0x0203, kRk = 0x027E, kLabelSst = 0x00FD, kLabel = 0x0204,
-  kWindow2 = 0x023E,
-};
+using namespace biff::id;
+using biff::kMaxRecordData;
 
-constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::size_t kMaxRows = 65536;
 constexpr std::size_t kMaxColumns = 256;
 constexpr std::size_t kMaxTextUnits = 32767;
@@ -66,8 +49,8 @@ class Out {
       }
     }
   }
-  void PatchU16(std::size_t at, std::uint16_t v) { bytes_[at] = v & 0xFF, bytes_[at + 1] = v >> 8; }
-  void PatchU32(std::size_t at, std::uint32_t v) { PatchU16(at, v & 0xFFFF), PatchU16(at + 2, v >> 16); }
+  void PatchU16(std::size_t at, std::uint16_t v) { le::PutU16(bytes_.data() + at, v); }
+  void PatchU32(std::size_t at, std::uint32_t v) { le::PutU32(bytes_.data() + at, v); }
 
   // A record is opened, filled and closed; closing writes its length.
   std::size_t Begin(std::uint16_t id) {
@@ -113,27 +96,17 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 std::u16string Ascii(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::u16string TextUnits(const std::string& utf8) {
-  auto units = utf8::ToUtf16(utf8);
+  auto units = Utf8ToUtf16(utf8);
   if (!units) Refuse("a text is not valid UTF-8");
   if (units->size() > kMaxTextUnits) Refuse("a text is longer than 32767 characters");
   return std::move(*units);
 }
 
-// RK value when it reproduces `v` bit for bit, in the order Excel prefers: integer, double, and the
+// The RK value that reproduces `v` bit for bit, in the order Excel prefers: integer, double, and the
 // same two divided by 100.
-double DecodeRk(std::uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    v = std::bit_cast<double>(static_cast<std::uint64_t>(rk & ~3u) << 32);
-  }
-  return (rk & 1) ? v / 100 : v;
-}
-
 std::optional<std::uint32_t> EncodeRk(double v) {
   const auto exact = [v](std::uint32_t rk) -> std::optional<std::uint32_t> {
-    if (std::bit_cast<std::uint64_t>(DecodeRk(rk)) == std::bit_cast<std::uint64_t>(v)) return rk;
+    if (std::bit_cast<std::uint64_t>(biff::RkValue(rk)) == std::bit_cast<std::uint64_t>(v)) return rk;
     return std::nullopt;
   };
   const auto as_int = [](double d) -> std::optional<std::uint32_t> {
@@ -159,7 +132,7 @@ void CheckSheetNames(const std::vector<WriterSheet>& sheets) {
   if (sheets.size() > 4000) Refuse("too many sheets");
   std::vector<std::u16string> folded;
   for (const auto& sheet : sheets) {
-    const auto units = utf8::ToUtf16(sheet.name);
+    const auto units = Utf8ToUtf16(sheet.name);
     if (!units) Refuse("a sheet name is not valid UTF-8");
     if (units->empty() || units->size() > 31) Refuse("a sheet name must have 1 to 31 characters: " + sheet.name);
     if (units->find_first_of(u":\\/?*[]") != std::u16string::npos)
@@ -394,7 +367,7 @@ void Globals(Out& out, const std::vector<WriterSheet>& sheets, const Plan& plan,
     sheet_pos_fields.push_back(out.size());
     out.U32(0);        // the sheet's BOF position, filled in once the sheet is written
     out.U8(0), out.U8(0);  // visible worksheet
-    UnicodeString(out, *utf8::ToUtf16(sheet.name), true);
+    UnicodeString(out, *Utf8ToUtf16(sheet.name), true);
     out.End(at);
   }
   {
@@ -555,31 +528,6 @@ std::vector<std::uint8_t> WriteWorkbookStream(const std::vector<WriterSheet>& sh
 
 std::vector<std::uint8_t> WriteXls(const std::vector<WriterSheet>& sheets, const WriterOptions& options) {
   return CompoundFile::Build({{"Workbook", WriteWorkbookStream(sheets, options)}});
-}
-
-void WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const auto fail = [&path](const std::string& what, int err) {
-    throw XlsError(XlsErrorCode::Io, what + " " + path.string() + ": " + std::strerror(err));
-  };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) fail(errno == EEXIST ? "will not overwrite" : "cannot create", errno);
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size() && err == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(path.c_str());
-    fail("cannot write", err);
-  }
 }
 
 }  // namespace velumin::xls

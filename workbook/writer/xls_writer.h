@@ -2,8 +2,6 @@
 // Writes a fresh .xls (BIFF8 in a compound file) from a table of rows: used by tests to make fixtures
 // and by velumin-query --from-csv.
 #include <cstdint>
-#include <filesystem>
-#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,9 +31,5 @@ std::vector<std::uint8_t> WriteWorkbookStream(const std::vector<WriterSheet>& sh
 
 // The whole .xls file image: the Workbook stream inside a fresh compound file.
 std::vector<std::uint8_t> WriteXls(const std::vector<WriterSheet>& sheets, const WriterOptions& options = {});
-
-// Creates `path` with `bytes` and flushes it to disk. Never replaces anything: an existing file (or
-// link) at `path` is an error. On any failure nothing is left behind. Throws XlsError(Io).
-void WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace velumin::xls

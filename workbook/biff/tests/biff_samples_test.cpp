@@ -14,6 +14,7 @@
 #include "workbook/biff/biff_reader.h"
 #include "workbook/biff/tests/layout_check.h"
 #include "workbook/cfb/compound_file.h"
+#include "workbook/file/whole_file.h"
 
 namespace velumin::xls {
 namespace {
@@ -29,10 +30,7 @@ std::vector<std::string> Samples() {
   return out;
 }
 
-Bytes Load(const std::string& name) {
-  std::ifstream in(std::string(VELUMIN_XLS_SAMPLES) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+Bytes Load(const std::string& name) { return ReadWholeFile(std::string(VELUMIN_XLS_SAMPLES) + "/" + name); }
 
 class BiffSample : public ::testing::TestWithParam<std::string> {
  protected:

@@ -15,22 +15,11 @@
 #include "workbook/cfb/compound_file.h"
 #include "workbook/biff/biff_reader.h"
 #include "workbook/biff/tests/layout_check.h"
+#include "workbook/file/whole_file.h"
 
 namespace {
 
 using namespace velumin::xls;
-
-std::vector<std::uint8_t> Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 bool IsCompoundFile(const std::vector<std::uint8_t>& bytes) {
   static const std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -38,7 +27,7 @@ bool IsCompoundFile(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> LoadStream(const std::string& path) {
-  std::vector<std::uint8_t> bytes = Load(path);
+  std::vector<std::uint8_t> bytes = ReadWholeFile(path);
   if (!IsCompoundFile(bytes)) return bytes;
   return CompoundFile::Parse(std::move(bytes)).ReadStream("Workbook");
 }
@@ -111,14 +100,14 @@ CellEdit ParseEdit(const std::string& text) {
 int Patch(int argc, char** argv) {
   std::vector<CellEdit> edits;
   for (int i = 5; i < argc; ++i) edits.push_back(ParseEdit(argv[i]));
-  std::vector<std::uint8_t> in = Load(argv[2]);
+  std::vector<std::uint8_t> in = ReadWholeFile(argv[2]);
   if (!IsCompoundFile(in)) {
-    Save(argv[3], PatchWorkbookStream(in, std::stoul(argv[4]), edits));
+    WriteWholeFile(argv[3], PatchWorkbookStream(in, std::stoul(argv[4]), edits));
     return 0;
   }
   const CompoundFile file = CompoundFile::Parse(std::move(in));
   const std::vector<std::uint8_t> patched = PatchWorkbookStream(file.ReadStream("Workbook"), std::stoul(argv[4]), edits);
-  Save(argv[3], file.WithStreamReplaced("Workbook", patched));
+  WriteWholeFile(argv[3], file.WithStreamReplaced("Workbook", patched));
   return 0;
 }
 

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "workbook/file/whole_file.h"
+
 namespace velumin::xls {
 namespace {
 
@@ -23,16 +25,6 @@ using Streams = std::vector<std::pair<std::string, Bytes>>;
 
 const fs::path kSamples = VELUMIN_XLS_SAMPLES;
 const fs::path kScript = fs::path(VELUMIN_CFB_TEST_DIR) / "ole_check.py";
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::uint32_t Crc32(const Bytes& data) {
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -156,7 +148,7 @@ TEST(CompoundFileBuild, OlefileReadsWhatWeWrite) {
     SCOPED_TRACE(i);
     const Bytes file = CompoundFile::Build(cases[i]);
     const fs::path path = dir / ("built" + std::to_string(i) + ".xls");
-    WriteFile(path, file);
+    WriteWholeFile(path, file);
     std::map<std::string, std::string> expected;
     for (const auto& [name, data] : cases[i])
       expected[Hex(name)] = std::to_string(data.size()) + " " + std::to_string(Crc32(data));
@@ -173,8 +165,8 @@ TEST(CompoundFileBuild, ManyStreamsFormAValidTree) {
   for (int i = 0; i < 37; ++i)
     streams.emplace_back(std::string("s").append(std::to_string(i * 7919 % 1000)), Pattern(100 + i, i));
   TempDir dir;
-  WriteFile(dir / "many.xls", CompoundFile::Build(streams));
-  const CompoundFile cf = CompoundFile::Parse(ReadFile(dir / "many.xls"));
+  WriteWholeFile(dir / "many.xls", CompoundFile::Build(streams));
+  const CompoundFile cf = CompoundFile::Parse(ReadWholeFile(dir / "many.xls"));
   EXPECT_EQ(cf.StreamNames().size(), streams.size());
   for (const auto& [name, data] : streams) {
     EXPECT_TRUE(cf.HasStream(name));
@@ -198,20 +190,45 @@ TEST(CompoundFileSamples, StreamsMatchOlefile) {
   ASSERT_FALSE(samples.empty()) << "no samples in " << kSamples;
   for (const fs::path& file : samples) {
     SCOPED_TRACE(file.filename().string());
-    const CompoundFile cf = CompoundFile::Parse(ReadFile(file));
+    const CompoundFile cf = CompoundFile::Parse(ReadWholeFile(file));
     EXPECT_TRUE(cf.HasStream("Workbook"));
     EXPECT_EQ(OurStreams(cf), OleStreams(file));
   }
 }
 
+// A stream read in place is the very bytes ReadStream copies; one whose sectors do not follow one
+// another, or that lives in the mini stream, is not offered in place.
+TEST(CompoundFileRead, StreamsInPlaceAreTheSameBytes) {
+  int in_place = 0;
+  for (const fs::path& file : Samples()) {
+    SCOPED_TRACE(file.filename().string());
+    const CompoundFile cf = CompoundFile::Parse(ReadWholeFile(file));
+    if (const auto view = cf.StreamInPlace("Workbook")) {
+      EXPECT_EQ(Bytes(view->begin(), view->end()), cf.ReadStream("Workbook"));
+      ++in_place;
+    }
+  }
+  EXPECT_GT(in_place, 0);
+  const CompoundFile built =
+      CompoundFile::Parse(CompoundFile::Build({{"Workbook", Pattern(5000, 1)}, {"Other", Pattern(5000, 2)}, {"Small", Pattern(100, 3)}}));
+  ASSERT_TRUE(built.StreamInPlace("Workbook"));
+  EXPECT_EQ(Bytes(built.StreamInPlace("Workbook")->begin(), built.StreamInPlace("Workbook")->end()), Pattern(5000, 1));
+  EXPECT_FALSE(built.StreamInPlace("Small"));
+  // Grown past Other: its new sectors come after Other's.
+  const CompoundFile grown = CompoundFile::Parse(built.WithStreamReplaced("Workbook", Pattern(12000, 4)));
+  EXPECT_FALSE(grown.StreamInPlace("Workbook"));
+  EXPECT_EQ(grown.ReadStream("Workbook"), Pattern(12000, 4));
+  EXPECT_THROW(built.StreamInPlace("Missing"), XlsError);
+}
+
 // Replaces the Workbook stream and checks the result with olefile: it opens, the stream reads
 // back exactly and every other stream, directory entry and header field kept its bytes in place.
 void CheckReplacement(const fs::path& original, const Bytes& content, const TempDir& dir) {
-  const Bytes before = ReadFile(original);
+  const Bytes before = ReadWholeFile(original);
   const CompoundFile cf = CompoundFile::Parse(before);
   const Bytes after = cf.WithStreamReplaced("Workbook", content);
   const fs::path out = dir / "replaced.xls";
-  WriteFile(out, after);
+  WriteWholeFile(out, after);
 
   auto expected = OleStreams(original);
   expected[Hex("Workbook")] = std::to_string(content.size()) + " " + std::to_string(Crc32(content));
@@ -227,7 +244,7 @@ TEST(CompoundFileReplace, GrowAndShrinkWorkbookOfEverySample) {
   ASSERT_FALSE(samples.empty()) << "no samples in " << kSamples;
   TempDir dir;
   for (const fs::path& file : samples) {
-    const Bytes workbook = CompoundFile::Parse(ReadFile(file)).ReadStream("Workbook");
+    const Bytes workbook = CompoundFile::Parse(ReadWholeFile(file)).ReadStream("Workbook");
     // Grown a little, grown past several sectors, same size changed, shrunk, shrunk below the
     // mini-stream cut-off, exactly at the cut-off, and emptied.
     const std::vector<std::size_t> sizes = {workbook.size() + 1,    workbook.size() + 20000, workbook.size(),
@@ -258,20 +275,20 @@ TEST(CompoundFileReplace, RepeatedEditsDoNotBloatTheFile) {
 TEST(CompoundFileReplace, MiniStreamGrowsAndReusesFreeMiniSectors) {
   TempDir dir;
   const fs::path path = dir / "mini.xls";
-  WriteFile(path, CompoundFile::Build({{"Workbook", Pattern(300, 1)}, {"Small", Pattern(3000, 2)}}));
+  WriteWholeFile(path, CompoundFile::Build({{"Workbook", Pattern(300, 1)}, {"Small", Pattern(3000, 2)}}));
   // Mini to mini with growth, then shrink, then grow again into the freed mini sectors.
   for (const std::size_t size : {3500, 100, 3000, 4500, 10}) {
     SCOPED_TRACE(size);
     CheckReplacement(path, Pattern(size, static_cast<std::uint32_t>(size)), dir);
-    WriteFile(path, CompoundFile::Parse(ReadFile(path)).WithStreamReplaced("Workbook", Pattern(size, 7)));
+    WriteWholeFile(path, CompoundFile::Parse(ReadWholeFile(path)).WithStreamReplaced("Workbook", Pattern(size, 7)));
   }
 }
 
 TEST(CompoundFileReplace, MiniStreamIsCreatedWhenTheFileHasNone) {
   TempDir dir;
   const fs::path path = dir / "nomini.xls";
-  WriteFile(path, CompoundFile::Build({{"Workbook", Pattern(10000, 1)}, {"Other", Pattern(5000, 2)}}));
-  const Bytes original = ReadFile(path);
+  WriteWholeFile(path, CompoundFile::Build({{"Workbook", Pattern(10000, 1)}, {"Other", Pattern(5000, 2)}}));
+  const Bytes original = ReadWholeFile(path);
   ASSERT_EQ(Get32(original, 60), 0xFFFFFFFEu);  // no mini FAT yet
   CheckReplacement(path, Pattern(100, 3), dir);
   CheckReplacement(path, Bytes{}, dir);
@@ -281,13 +298,13 @@ TEST(CompoundFileReplace, GrowthPastTheHeaderAllocationIndex) {
   // 109 FAT sectors describe about 7 MB; growing past that needs a DIFAT sector.
   TempDir dir;
   const fs::path path = dir / "big.xls";
-  WriteFile(path, CompoundFile::Build({{"Workbook", Pattern(7'000'000, 1)}, {"\x05SummaryInformation", Pattern(400, 2)}}));
+  WriteWholeFile(path, CompoundFile::Build({{"Workbook", Pattern(7'000'000, 1)}, {"\x05SummaryInformation", Pattern(400, 2)}}));
   const Bytes grown = Pattern(9'000'000, 3);
   CheckReplacement(path, grown, dir);
-  const Bytes after = CompoundFile::Parse(ReadFile(path)).WithStreamReplaced("Workbook", grown);
+  const Bytes after = CompoundFile::Parse(ReadWholeFile(path)).WithStreamReplaced("Workbook", grown);
   EXPECT_EQ(Get32(after, 72), 1u);  // one DIFAT sector now
   // And a built file that needs DIFAT from the start.
-  WriteFile(dir / "bigger.xls", CompoundFile::Build({{"Workbook", grown}}));
+  WriteWholeFile(dir / "bigger.xls", CompoundFile::Build({{"Workbook", grown}}));
   EXPECT_EQ(OleStreams(dir / "bigger.xls")[Hex("Workbook")], "9000000 " + std::to_string(Crc32(grown)));
 }
 
@@ -336,12 +353,12 @@ TEST(CompoundFileReplace, NestedStreamsKeepTheirBytes) {
     SCOPED_TRACE(nested_size);
     const Bytes nested = Pattern(nested_size, 9);
     const fs::path path = dir / "nested.xls";
-    WriteFile(path, WithNestedStream(nested));
-    const CompoundFile cf = CompoundFile::Parse(ReadFile(path));
+    WriteWholeFile(path, WithNestedStream(nested));
+    const CompoundFile cf = CompoundFile::Parse(ReadWholeFile(path));
     EXPECT_EQ(cf.StreamNames(), std::vector<std::string>{"Workbook"});
     for (const std::size_t size : {20000, 3000, 100}) {
       const Bytes content = Pattern(size, 3);
-      WriteFile(dir / "out.xls", cf.WithStreamReplaced("Workbook", content));
+      WriteWholeFile(dir / "out.xls", cf.WithStreamReplaced("Workbook", content));
       auto ole = OleStreams(dir / "out.xls", true);
       EXPECT_EQ(ole[Hex("Stor/A")], std::to_string(nested_size) + " " + std::to_string(Crc32(nested)));
       EXPECT_EQ(ole[Hex("Workbook")], std::to_string(size) + " " + std::to_string(Crc32(content)));
@@ -428,8 +445,8 @@ TEST(CompoundFileVersion4, ReadsAndReplaces) {
   const Bytes workbook = Pattern(10000, 1);
   const Bytes small = Pattern(700, 2);
   const fs::path path = dir / "v4.xls";
-  WriteFile(path, MakeVersion4(workbook, small));
-  const CompoundFile cf = CompoundFile::Parse(ReadFile(path));
+  WriteWholeFile(path, MakeVersion4(workbook, small));
+  const CompoundFile cf = CompoundFile::Parse(ReadWholeFile(path));
   EXPECT_EQ(cf.version(), 4);
   EXPECT_EQ(cf.ReadStream("Workbook"), workbook);
   EXPECT_EQ(cf.ReadStream("Small"), small);
@@ -455,10 +472,10 @@ TEST(CompoundFileBadInput, NotACompoundFile) {
 TEST(CompoundFileBadInput, TruncatedFiles) {
   auto files = Samples();
   TempDir dir;
-  WriteFile(dir / "big.xls", CompoundFile::Build({{"Workbook", Pattern(60000, 1)}, {"Small", Pattern(900, 2)}}));
+  WriteWholeFile(dir / "big.xls", CompoundFile::Build({{"Workbook", Pattern(60000, 1)}, {"Small", Pattern(900, 2)}}));
   files.push_back(dir / "big.xls");
   for (const fs::path& file : files) {
-    const Bytes whole = ReadFile(file);
+    const Bytes whole = ReadWholeFile(file);
     for (const std::size_t cut : {std::size_t{1}, std::size_t{7}, std::size_t{300}, std::size_t{512},
                                   std::size_t{520}, whole.size() / 4, whole.size() / 2}) {
       SCOPED_TRACE(file.filename().string() + " cut at " + std::to_string(cut));

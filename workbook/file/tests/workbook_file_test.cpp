@@ -14,21 +14,13 @@
 #include <functional>
 #include <set>
 
+#include "workbook/file/whole_file.h"
+
 namespace velumin::xls {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes Content(std::size_t size, std::uint8_t seed) {
   Bytes b(size);
@@ -42,7 +34,7 @@ class FileTest : public ::testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "file-test-XXXXXX").string();
     dir_ = mkdtemp(tmpl.data());
     path_ = (dir_ / "词汇表.xls").string();
-    WriteFile(path_, Content(5000, 1));
+    WriteWholeFile(path_, Content(5000, 1));
   }
   void TearDown() override {
     fs::permissions(dir_, fs::perms::all);
@@ -57,7 +49,7 @@ class FileTest : public ::testing::Test {
   // The save must fail with Io and leave the folder exactly as it was.
   void ExpectRefused(const std::string& path, const Bytes& bytes) {
     const auto before = Files();
-    const Bytes content = ReadFile(path_);
+    const Bytes content = ReadWholeFile(path_);
     try {
       SaveAtomically(path, bytes);
       ADD_FAILURE() << "saved " << path;
@@ -66,7 +58,7 @@ class FileTest : public ::testing::Test {
       EXPECT_NE(std::string(e.what()), "");
     }
     EXPECT_EQ(Files(), before);  // no temporary file left behind
-    EXPECT_EQ(ReadFile(path_), content);
+    EXPECT_EQ(ReadWholeFile(path_), content);
   }
 
   fs::path dir_;
@@ -100,7 +92,7 @@ TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
 TEST_F(FileTest, SaveCreatesAMissingFile) {
   const std::string fresh = (dir_ / "new.xls").string();
   SaveAtomically(fresh, Content(100, 3));
-  EXPECT_EQ(ReadFile(fresh), Content(100, 3));
+  EXPECT_EQ(ReadWholeFile(fresh), Content(100, 3));
 }
 
 TEST_F(FileTest, PermissionsAndOwnerAreKept) {
@@ -139,7 +131,7 @@ TEST_F(FileTest, UnwritableOrMissingFolderIsRefused) {
 }
 
 TEST_F(FileTest, FullDiskLeavesTheOriginalAndNoTemporaryFile) {
-  const Bytes original = ReadFile(path_);
+  const Bytes original = ReadWholeFile(path_);
   const auto before = Files();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -159,14 +151,14 @@ TEST_F(FileTest, FullDiskLeavesTheOriginalAndNoTemporaryFile) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save succeeded, 2: wrong error";
-  EXPECT_EQ(ReadFile(path_), original);
+  EXPECT_EQ(ReadWholeFile(path_), original);
   EXPECT_EQ(Files(), before);
 }
 
 TEST_F(FileTest, SymbolicLinkSurvivesAndItsTargetIsSaved) {
   fs::create_directory(dir_ / "real");
   const fs::path target = dir_ / "real" / "book.xls";
-  WriteFile(target, Content(100, 1));
+  WriteWholeFile(target, Content(100, 1));
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
   const fs::path link = dir_ / "link.xls";
   fs::create_symlink("real/book.xls", link);
@@ -175,7 +167,7 @@ TEST_F(FileTest, SymbolicLinkSurvivesAndItsTargetIsSaved) {
   const FileFingerprint saved = SaveAtomically(link.string(), Content(200, 2));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "real/book.xls");
-  EXPECT_EQ(ReadFile(target), Content(200, 2));
+  EXPECT_EQ(ReadWholeFile(target), Content(200, 2));
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, fs::perms(0640));
   EXPECT_TRUE(ChangedOnDisk(link.string(), snap.fingerprint));
   EXPECT_FALSE(ChangedOnDisk(link.string(), saved));
@@ -199,16 +191,16 @@ TEST_F(FileTest, ChangedOnDiskSeesEveryKindOfOutsideEdit) {
     const char* what;
     std::function<void()> edit;
   } edits[] = {
-      {"size changed", [&] { WriteFile(path_, Content(5001, 1)); }},
+      {"size changed", [&] { WriteWholeFile(path_, Content(5001, 1)); }},
       {"same size, time restored", [&] {
          Bytes b = Content(5000, 1);
          b[4000] ^= 1;
-         WriteFile(path_, b);
+         WriteWholeFile(path_, b);
          restore_time(path_);
        }},
       {"replaced by another file with the same content and time", [&] {
          const std::string other = path_ + ".other";
-         WriteFile(other, Content(5000, 1));
+         WriteWholeFile(other, Content(5000, 1));
          restore_time(other);
          // Keep the old inode alive so that the new file cannot reuse its number.
          ASSERT_EQ(link(path_.c_str(), (path_ + ".keep").c_str()), 0);
@@ -224,7 +216,7 @@ TEST_F(FileTest, ChangedOnDiskSeesEveryKindOfOutsideEdit) {
     SCOPED_TRACE(e.what);
     fs::remove_all(path_);
     fs::remove(path_ + ".keep");
-    WriteFile(path_, Content(5000, 1));
+    WriteWholeFile(path_, Content(5000, 1));
     restore_time(path_);
     const FileFingerprint original = ReadFileSnapshot(path_).fingerprint;
     ASSERT_FALSE(ChangedOnDisk(path_, original));
@@ -235,7 +227,7 @@ TEST_F(FileTest, ChangedOnDiskSeesEveryKindOfOutsideEdit) {
 
 TEST_F(FileTest, ReadingWhatIsNotAWorkbookFileIsAnIoError) {
   const fs::path huge = dir_ / "huge.xls";  // sparse: costs no disk
-  WriteFile(huge, {});
+  WriteWholeFile(huge, {});
   fs::resize_file(huge, kMaxWorkbookFileBytes + 1);
   for (const fs::path& p : {dir_ / "missing.xls", dir_, huge}) {
     try {

@@ -12,9 +12,12 @@
 #include <fstream>
 #include <optional>
 
+#include "app/startup_statements.h"
 #include "core/conversions.h"
 #include "core/encoding.h"
-#include "workbook/statements.h"
+#include "core/workbook_connection.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
 
 namespace velumin {
 namespace {
@@ -225,11 +228,13 @@ TEST_F(OdbcPath, UpdatesSetAndClearTheFlagOnEveryRowOfTheSerial) {
 
   // Both rows of serial 58 change.
   EXPECT_TRUE(source_->Execute(Text(加入易忘前缀) + "58"));
+  EXPECT_EQ(source_->RowsChanged(), 2);
   EXPECT_EQ(Serials(Text("select * from [sheet1$] where 易忘词库 = '1' and 序号 = 58"), 2),
             (std::vector<Text>{"58", "58"}));
 
   // No row of that serial: still a success, and nothing changes.
   EXPECT_TRUE(source_->Execute(Text(删除易忘前缀) + "999"));
+  EXPECT_EQ(source_->RowsChanged(), 0);
   EXPECT_EQ(Count(易忘词计数), 4);
 
   // A text longer than one read of the driver comes back whole, also across a multibyte character.

@@ -1,33 +1,56 @@
 #include "workbook/query/query_tool.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
 
 #include "core/encoding.h"
+#include "workbook/file/whole_file.h"
+#include "workbook/writer/xls_writer.h"
 
 namespace velumin::query {
 namespace {
 
-TEST(CountStatementForUpdate, KeepsTheTableAndTheWhereClause) {
+namespace fs = std::filesystem;
+
+// An update prints how many rows it changed, as the data source counts them: every row its condition
+// matches, whatever "where" stands in a text, a bracketed name or parentheses.
+TEST(StatementCommand, AnUpdatePrintsTheRowsItChanged) {
+  std::string folder_template = (fs::temp_directory_path() / "query-tool-XXXXXX").string();
+  const fs::path folder = mkdtemp(folder_template.data());
+  setenv("ODBCSYSINI", folder.c_str(), 1);  // no ODBC driver of the Excel driver's name: the engine serves
+  const fs::path book = folder / "book.xls";
+  xls::WriterSheet sheet;
+  sheet.rows.push_back({"序号", "中文", "假名", "易忘词库", "a where b", "somewhere"});
+  for (int i = 1; i <= 5; ++i) sheet.rows.push_back({double(i), "词" + std::to_string(i), "かな", {}, {}, {}});
+  xls::WriteNewFile(book, xls::WriteXls({sheet}));
+
   const struct {
     const char* update;
-    const char* count;
+    int status;
+    const char* out;
   } cases[] = {
-      {"update [sheet1$] set 易忘词库 = 1 where 序号 = 12", "select count(*) from [sheet1$] where 序号 = 12"},
-      {"  UPDATE [Sheet1$]\nSET 易忘词库 = '' WHERE 序号 = 3 ; ", "select count(*) from [Sheet1$] where 序号 = 3"},
-      {"update [sheet1$] set 易忘词库 = 1", "select count(*) from [sheet1$]"},
-      // "where" inside a text, a bracketed name or parentheses is not the clause.
-      {"update [sheet1$] set 中文 = 'where' where 序号 = 1", "select count(*) from [sheet1$] where 序号 = 1"},
-      {"update [sheet1$] set [a where b] = (select 1 where 1) where x = 2",
-       "select count(*) from [sheet1$] where x = 2"},
-      {"update `sheet1$` set 假名=1 where(序号=5)", "select count(*) from `sheet1$` where (序号=5)"},
-      {"update [sheet1$] set somewhere = 1", "select count(*) from [sheet1$]"},
-      // Not an update of that shape: no count.
-      {"select * from [sheet1$]", ""},
-      {"update [sheet1$ set x = 1", ""},
-      {"update [sheet1$] x = 1", ""},
-      {"update [sheet1$] set 中文 = 'open where 1", ""},
+      {"update [sheet1$] set 易忘词库 = 1 where 序号 = 3", 0, "1\n"},
+      {"  UPDATE [Sheet1$]\nSET 易忘词库 = '' WHERE 序号 = 3 ; ", 0, "1\n"},
+      {"update [sheet1$] set 易忘词库 = 1", 0, "5\n"},
+      {"update [sheet1$] set 中文 = 'where' where 序号 = 1", 0, "1\n"},
+      {"update [sheet1$] set [a where b] = (select 1 where 1) where 序号 = 2", 0, "1\n"},
+      {"update `sheet1$` set 假名=1 where(序号=5)", 0, "1\n"},
+      {"update [sheet1$] set somewhere = 1 where 序号 > 3", 0, "2\n"},
+      {"update [sheet1$] set 易忘词库 = '' where 序号 = 999", 0, "0\n"},
+      // Not an update the engine runs: refused, nothing printed.
+      {"update [sheet1$ set x = 1", 1, ""},
+      {"update [sheet1$] x = 1", 1, ""},
+      {"update [sheet1$] set 中文 = 'open where 1", 1, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(CountStatementForUpdate(c.update), c.count) << c.update;
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(query::Run({book.string(), c.update}, Language::English, out, err), c.status) << c.update << err.str();
+    EXPECT_EQ(out.str(), c.out) << c.update;
+  }
+  fs::remove_all(folder);
 }
 
 TEST(ConnectionStringFor, IsTheWindowsConnectionString) {

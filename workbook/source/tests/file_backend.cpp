@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "core/encoding.h"
+#include "core/workbook_connection.h"
+#include "workbook/file/whole_file.h"
 #include "workbook/source/tests/file_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
 #include "workbook/source/xls_data_source.h"
-#include "workbook/statements.h"
 
 namespace velumin::testing {
 namespace {

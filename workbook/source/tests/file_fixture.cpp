@@ -9,7 +9,8 @@
 #include <sstream>
 
 #include "core/encoding.h"
-#include "workbook/statements.h"
+#include "core/workbook_connection.h"
+#include "workbook/file/whole_file.h"
 
 namespace velumin::testing {
 
@@ -46,15 +47,10 @@ xls::WriterSheet ToWriterSheet(const TestRows& rows, const std::string& name) {
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  xls::WriteWholeFile(path, bytes);
 }
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) { return xls::ReadWholeFile(path); }
 
 Text ConnectionFor(const std::filesystem::path& path) {
   return Text(语句::连接串前缀) + Utf8ToText(path.string()) + 语句::连接串后缀;

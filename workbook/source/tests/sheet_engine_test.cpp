@@ -1,11 +1,13 @@
 // The statements the program sends, answered by the engine over sheets built in memory.
 #include <gtest/gtest.h>
 
+#include "app/startup_statements.h"
 #include "core/conversions.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
 #include "workbook/source/sheet_engine.h"
 #include "workbook/source/tests/sheet_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
-#include "workbook/statements.h"
 
 namespace velumin {
 namespace {
@@ -26,7 +28,7 @@ TEST(Updates, FlagUpdatesWriteOnlyChangedCellsAsText) {
   std::shared_ptr<MemoryWorkbook> book;
   auto ds = OpenRows(testing::BuildRows(testing::Shapes()[1].columns), &book);
   ASSERT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "7"));
-  EXPECT_EQ(ds->LastRowsMatched(), 2);
+  EXPECT_EQ(ds->RowsChanged(), 2);
   // The first row of 7 already held "1": only the second changes, to a text cell "1".
   ASSERT_EQ(book->writes.size(), 1u);
   ASSERT_EQ(book->writes[0].size(), 1u);
@@ -47,7 +49,7 @@ TEST(Updates, FlagUpdatesWriteOnlyChangedCellsAsText) {
   // A flag the row already holds, or a serial with no row: nothing to write.
   EXPECT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
   EXPECT_TRUE(ds->Execute(Text(语句::删除易忘前缀) + "12345"));
-  EXPECT_EQ(ds->LastRowsMatched(), 0);
+  EXPECT_EQ(ds->RowsChanged(), 0);
   EXPECT_EQ(book->writes.size(), 2u);
 }
 
@@ -320,6 +322,25 @@ TEST(Updates, ARefusedSaveLeavesTheTableAsItWas) {
   EXPECT_EQ(Count(*ds, 语句::易忘词计数), 0);
   book->refuse_write.reset();
   EXPECT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+  EXPECT_EQ(Count(*ds, 语句::易忘词计数), 1);
+}
+
+TEST(Updates, AWriterThatGetsNoTurnNeitherReadsNorWrites) {
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}}, &book);
+  book->sheet = testing::MakeSheet({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}, {2.0, std::monostate{}}});
+  book->changed_elsewhere = true;
+  for (const auto code : {xls::XlsErrorCode::Busy, xls::XlsErrorCode::Io}) {
+    book->refuse_turn = code;
+    EXPECT_FALSE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+    EXPECT_NE(ds->LastError().find(code == xls::XlsErrorCode::Busy ? "另一个程序正在保存" : "无法保存"), Text::npos);
+    EXPECT_NE(ds->LastError().find("工作簿未改动"), Text::npos);
+    EXPECT_TRUE(book->changed_elsewhere);  // not even checked for outside edits
+    EXPECT_TRUE(book->writes.empty());
+    EXPECT_EQ(Count(*ds, 语句::易忘词计数), 0);
+  }
+  book->refuse_turn.reset();
+  EXPECT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "2"));
   EXPECT_EQ(Count(*ds, 语句::易忘词计数), 1);
 }
 

@@ -69,6 +69,10 @@ namespace {
 class MemoryBacking : public WorkbookBacking {
  public:
   explicit MemoryBacking(std::shared_ptr<MemoryWorkbook> w) : w_(std::move(w)) {}
+  std::unique_ptr<xls::WriteLock> TakeTurn() override {
+    if (w_->refuse_turn) throw xls::XlsError(*w_->refuse_turn, "refused by the test");
+    return nullptr;
+  }
   std::unique_ptr<SheetEngine> Refresh() override {
     if (!w_->changed_elsewhere) return nullptr;
     if (w_->refuse_refresh) throw xls::XlsError(*w_->refuse_refresh, "refused by the test");

@@ -1,6 +1,7 @@
 #pragma once
 // Sheets built in memory for the engine's tests, and a data source that serves one without a file:
-// it records what an update would write and can play a workbook changed elsewhere or a refused save.
+// it records what an update would write and can play a workbook changed elsewhere, another writer
+// holding the workbook, or a refused save.
 #include <memory>
 #include <optional>
 #include <variant>
@@ -33,6 +34,7 @@ xls::Sheet MakeSheet(const TestRows& rows, int first_row = 0, int first_col = 0,
 struct MemoryWorkbook {
   xls::Sheet sheet;                                  // what a re-read finds
   bool changed_elsewhere = false;                    // the next Refresh serves `sheet`
+  std::optional<xls::XlsErrorCode> refuse_turn;      // no write lock: another writer, or none can be made
   std::optional<xls::XlsErrorCode> refuse_refresh;   // the changed workbook cannot be read
   std::optional<xls::XlsErrorCode> refuse_write;     // the save fails
   std::vector<std::vector<xls::CellEdit>> writes;    // every save, in order

@@ -1,9 +1,11 @@
 // Every statement the program sends, on the vocabulary sheet in each shape.
 #include <gtest/gtest.h>
 
+#include "app/startup_statements.h"
 #include "core/conversions.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
 #include "workbook/source/tests/vocabulary.h"
-#include "workbook/statements.h"
 
 namespace velumin::testing {
 namespace {

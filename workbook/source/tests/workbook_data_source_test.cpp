@@ -9,10 +9,12 @@
 
 #include <fstream>
 
+#include "app/startup_statements.h"
 #include "core/encoding.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
 #include "workbook/source/tests/file_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
-#include "workbook/statements.h"
 
 namespace velumin::testing {
 namespace {

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/startup_statements.h"
 #include "core/encoding.h"
+#include "core/workbook_connection.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
 #include "workbook/cfb/compound_file.h"
+#include "workbook/file/write_lock.h"
 #include "workbook/source/error_texts.h"
 #include "workbook/source/tests/file_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
-#include "workbook/statements.h"
 
 namespace velumin::testing {
 namespace {
@@ -101,6 +105,28 @@ TEST_F(WorkbookFile, AnOutsideEditBetweenOpenAndUpdateIsKept) {
   // The source that made the update sees the outside edit too.
   h = ds.Query(Text(语句::单词语句前缀) + "3");
   EXPECT_EQ(ds.ReadField(h, 6), FieldValue(Text("改过")));
+}
+
+// Up and Down held down: many saves in a row, two sources on one workbook taking turns. The file
+// ends as the last update left it, reads, and nothing but the workbook and its lock file remains.
+TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
+  WriteVocabulary();
+  const std::set<std::string> original = XlrdCells(path_);
+  XlsDataSource first, second;
+  ASSERT_TRUE(first.OpenWorkbook(ConnectionFor(path_)));
+  ASSERT_TRUE(second.OpenWorkbook(ConnectionFor(path_)));
+  for (int i = 0; i < 25; ++i) {
+    XlsDataSource& ds = i % 3 == 2 ? second : first;
+    ASSERT_TRUE(ds.Execute(Text(i % 2 == 0 ? 语句::加入易忘前缀 : 语句::删除易忘前缀) + "2")) << i;
+  }
+  // The last of the 25 adds: serial 2 is sheet row 2, its flag column 7.
+  std::set<std::string> expected = original;
+  expected.insert("1\t2\t7\t1\t'1'");
+  EXPECT_EQ(XlrdCells(path_), expected);
+  EXPECT_EQ(Flags(first, 2), (V{"1", ""}));
+  std::set<fs::path> names;
+  for (const auto& e : fs::directory_iterator(dir_.path())) names.insert(e.path());
+  EXPECT_EQ(names, (std::set<fs::path>{path_, xls::WriteLockPath(path_)}));
 }
 
 TEST_F(WorkbookFile, ReadOnlyFileOrConnectionRefusesAndChangesNothing) {

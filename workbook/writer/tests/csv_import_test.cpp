@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "workbook/file/whole_file.h"
 #include "workbook/writer/tests/writer_test_support.h"
 
 namespace velumin::xls {

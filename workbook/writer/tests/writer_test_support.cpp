@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "workbook/file/whole_file.h"
+
 namespace velumin::xls::testing_support {
 namespace {
 
@@ -105,8 +107,7 @@ CheckResult Check(const std::vector<WriterSheet>& sheets, const WriterOptions& o
   const auto xls = dir / "book.xls";
   const auto json = dir / "expected.json";
   const auto bytes = WriteXls(sheets, options);
-  std::ofstream(xls, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+  WriteWholeFile(xls, bytes);
   std::ofstream(json, std::ios::binary) << ExpectedJson(sheets, options, expect_split);
   return RunChecker(xls, json);
 }

@@ -170,27 +170,5 @@ TEST(XlsWriter, RefusesWhatExcelCannotHold) {
   EXPECT_NO_THROW(WriteWorkbookStream(one(T(Repeat("长", 5000)))));
 }
 
-TEST(WriteNewFile, CreatesAndNeverOverwrites) {
-  const TempDir dir("new-file");
-  const auto path = dir / "book.xls";
-  const std::vector<std::uint8_t> first{1, 2, 3}, second{9};
-  WriteNewFile(path, first);
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), first);
-
-  try {
-    WriteNewFile(path, second);
-    FAIL() << "overwrote an existing file";
-  } catch (const XlsError& e) {
-    EXPECT_EQ(e.code(), XlsErrorCode::Io);
-  }
-  EXPECT_EQ(std::filesystem::file_size(path), first.size());
-
-  std::filesystem::create_symlink(dir / "missing-target", dir / "link.xls");
-  EXPECT_THROW(WriteNewFile(dir / "link.xls", second), XlsError);
-  EXPECT_FALSE(std::filesystem::exists(dir / "missing-target"));
-  EXPECT_THROW(WriteNewFile(dir / "no-such-folder" / "x.xls", second), XlsError);
-}
-
 }  // namespace
 }  // namespace velumin::xls

@@ -1,4 +1,4 @@
-#include "core/testing/fake_controls.h"
+#include "testing/fake_controls.h"
 
 #include <stdexcept>
 

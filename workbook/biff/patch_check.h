@@ -1,7 +1,20 @@
 #pragma once
-// The check a patched Workbook stream passes before anyone may save it: it must read as the old
-// stream with exactly the edits applied. The user's workbook is often their only copy, so a patch
-// that went wrong must be caught here and not found out later.
+// The check every patched Workbook stream passes before anyone may save it: it must read as the old
+// stream with exactly the edits applied. It runs inside PatchWorkbookStream, so no caller ever holds
+// a patched stream that failed it; the workbook is often the user's only copy, so a patch that went
+// wrong must be caught here and not found out later.
+//
+// It is the independent re-read of the patched stream, by code of its own (not the patcher's), in
+// one of two ways:
+//   - the proof from the copied ranges (PatchProvenByCopies): every byte of the new stream is either
+//     compared with the old bytes it claims to have been copied from, or decoded afresh and held
+//     against the old values and the edits. It costs about as much as reading the rewritten row
+//     blocks, so it is the way taken on every save;
+//   - reading both streams in full with the BIFF8 reader and comparing them cell by cell
+//     (VerifyPatchedStreamInFull), where the proof cannot decide (an unusual layout, a chart inside
+//     the rewritten stretch). The fuzz target runs it after every patch as well, to hold the proof
+//     to the reader's view.
+// The container adds its own read-back when the stream is put back (CompoundFile::WithStreamReplaced).
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,10 +32,14 @@ namespace velumin::xls {
 //
 // `copied` names the target sheet's byte ranges that the patch copied, in stream order. With them
 // the check compares the copied bytes and reads only what was rewritten (see PatchProvenByCopies);
-// when that does not prove the result, both streams are read in full and compared cell by cell.
+// when that does not prove the result, it reads both streams in full (VerifyPatchedStreamInFull).
 void VerifyPatchedStream(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
                          std::size_t sheet_index, std::span<const CellEdit> edits,
                          std::span<const CopiedRange> copied);
+
+// The same verdict from reading both streams in full with the BIFF8 reader, whatever was copied.
+void VerifyPatchedStreamInFull(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
+                               std::size_t sheet_index, std::span<const CellEdit> edits);
 
 // The quick proof on its own. True when it proves that new_stream is old_stream with the edits:
 //   - the globals are byte-identical apart from the sheet positions in BOUNDSHEET, and every

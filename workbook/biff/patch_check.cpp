@@ -1,4 +1,4 @@
-#include "workbook/biff/patch_verify.h"
+#include "workbook/biff/patch_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +25,7 @@ bool SameCell(const Cell& a, const Cell& b) {
          a.text == b.text && a.xf == b.xf && a.is_date == b.is_date && a.is_formula == b.is_formula;
 }
 
-// Reads both streams: the patched sheet must hold exactly the old cells with the edits applied,
+// The patched sheet must hold exactly the old cells with the edits applied (sorted, one per cell),
 // every other sheet exactly its old cells.
 void CompareInFull(Bytes before_stream, Bytes after_stream, std::size_t sheet_index, const std::vector<CellEdit>& edits) {
   const WorkbookModel before = ReadWorkbookStream(before_stream);
@@ -497,6 +497,11 @@ void VerifyPatchedStream(std::span<const std::uint8_t> old_stream, std::span<con
                          std::size_t sheet_index, std::span<const CellEdit> edits,
                          std::span<const CopiedRange> copied) {
   if (PatchProvenByCopies(old_stream, new_stream, sheet_index, edits, copied)) return;
+  VerifyPatchedStreamInFull(old_stream, new_stream, sheet_index, edits);
+}
+
+void VerifyPatchedStreamInFull(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
+                               std::size_t sheet_index, std::span<const CellEdit> edits) {
   CompareInFull(old_stream, new_stream, sheet_index, LastEditPerCell(edits));
 }
 

@@ -1,4 +1,4 @@
-#include "core/testing/scripted_data_source.h"
+#include "testing/scripted_data_source.h"
 
 #include <string>
 

@@ -10,35 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "workbook/file/file_names.h"
+#include "workbook/file/posix_io.h"
+
 namespace velumin::xls {
 
 namespace {
-
-[[noreturn]] void IoError(const std::string& what, int err) {
-  throw XlsError(XlsErrorCode::Io, what + ": " + std::strerror(err));
-}
-
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
 FileFingerprint FromStat(const struct stat& st) {
   FileFingerprint fp;
@@ -55,38 +32,6 @@ bool SameStat(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Reads the whole open file into bytes, whose storage is reused. The size from fstat only sizes the
-// buffer: the bytes actually read decide, so a file that grows or shrinks meanwhile is read as it is.
-void ReadAll(int fd, const std::string& path, std::size_t size_hint, std::vector<std::uint8_t>& bytes) {
-  // One byte of room past the expected end, so that reaching the end takes no second buffer.
-  bytes.resize(size_hint + 1);
-  std::size_t done = 0;
-  while (true) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + std::max<std::size_t>(bytes.size() / 2, 65536));
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError("cannot read " + path, errno);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-    if (done > kMaxWorkbookFileBytes) throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
-  }
-  bytes.resize(done);
-}
-
-void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError("cannot write " + path, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // True when the mode bits give us no write permission. Root passes every permission check, but a
 // workbook the user made read-only is still theirs to protect, so the bits decide.
 bool ModeForbidsWriting(const struct stat& st) {
@@ -94,20 +39,9 @@ bool ModeForbidsWriting(const struct stat& st) {
   return false;  // left to access()
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+}  // namespace
 
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file to replace: a symbolic link's final target, so that the link itself survives.
-std::string ResolveTarget(const std::string& path) {
+std::string SaveTarget(const std::string& path) {
   struct stat lst;
   if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
   char* resolved = ::realpath(path.c_str(), nullptr);
@@ -117,58 +51,11 @@ std::string ResolveTarget(const std::string& path) {
   return target;
 }
 
-}  // namespace
-
-std::uint64_t ContentHash(std::span<const std::uint8_t> bytes) {
-  constexpr std::uint64_t p1 = 0x9E3779B185EBCA87ull;
-  constexpr std::uint64_t p2 = 0xC2B2AE3D27D4EB4Full;
-  constexpr std::uint64_t p3 = 0x165667B19E3779F9ull;
-  constexpr std::uint64_t p4 = 0x85EBCA77C2B2AE63ull;
-  constexpr std::uint64_t p5 = 0x27D4EB2F165667C5ull;
-  const auto word = [&](std::size_t at) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes.data() + at, 8);
-    return w;
-  };
-  const auto round = [](std::uint64_t acc, std::uint64_t w) { return Rotl(acc + w * p2, 31) * p1; };
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  std::uint64_t h;
-  if (n >= 32) {
-    // Four independent lanes: the multiplications of one step do not wait for each other.
-    std::uint64_t v1 = p1 + p2, v2 = p2, v3 = 0, v4 = 0 - p1;
-    for (; i + 32 <= n; i += 32) {
-      v1 = round(v1, word(i));
-      v2 = round(v2, word(i + 8));
-      v3 = round(v3, word(i + 16));
-      v4 = round(v4, word(i + 24));
-    }
-    h = Rotl(v1, 1) + Rotl(v2, 7) + Rotl(v3, 12) + Rotl(v4, 18);
-    for (const std::uint64_t v : {v1, v2, v3, v4}) h = (h ^ round(0, v)) * p1 + p4;
-  } else {
-    h = p5;
-  }
-  h += n;
-  for (; i + 8 <= n; i += 8) h = Rotl(h ^ round(0, word(i)), 27) * p1 + p4;
-  for (; i < n; ++i) h = Rotl(h ^ (bytes[i] * p5), 11) * p1;
-  h ^= h >> 33;
-  h *= p2;
-  h ^= h >> 29;
-  h *= p3;
-  h ^= h >> 32;
-  return h;
-}
-
 void ReadFileSnapshot(const std::string& path, FileSnapshot& into) {
   // Someone may be writing the file while we read it: read until the file stood still throughout.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) IoError("cannot open " + path, errno);
     struct stat before;
-    if (::fstat(fd.get(), &before) != 0) IoError("cannot examine " + path, errno);
-    if (!S_ISREG(before.st_mode)) throw XlsError(XlsErrorCode::Io, path + " is not a regular file");
-    if (static_cast<std::uint64_t>(before.st_size) > kMaxWorkbookFileBytes)
-      throw XlsError(XlsErrorCode::Io, path + " is too large to be a workbook");
+    Fd fd(OpenForReading(path, before));
     ReadAll(fd.get(), path, static_cast<std::size_t>(before.st_size), into.bytes);
     struct stat after;
     if (::fstat(fd.get(), &after) != 0) IoError("cannot examine " + path, errno);
@@ -213,7 +100,7 @@ bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint) 
 }
 
 FileFingerprint SaveAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::string target = ResolveTarget(path);
+  const std::string target = SaveTarget(path);
   const std::string folder = FolderOf(target);
 
   struct stat old;
@@ -234,9 +121,7 @@ FileFingerprint SaveAtomically(const std::string& path, std::span<const std::uin
     throw XlsError(XlsErrorCode::Io, "the folder " + folder + " is not writable");
 
   // A hidden, unique name beside the target (mkostemps opens it with O_EXCL).
-  std::string base = BaseOf(target);
-  if (base.size() > 200) base.resize(200);
-  std::string temp = folder + "/." + base + ".XXXXXX.tmp";
+  std::string temp = HiddenNameBeside(target, ".XXXXXX.tmp");
   Fd fd(::mkostemps(temp.data(), 4, O_CLOEXEC));
   if (fd.get() < 0) IoError("cannot create a file in " + folder, errno);
 

@@ -1,0 +1,77 @@
+#pragma once
+// What velumin-query's commands share: exit codes, the two languages of its messages, names
+// compared as SQL compares them, the workbook read as the engine reads it, and the program's own
+// data source opened as the window opens it. Everything printed is UTF-8.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data_source.h"
+#include "workbook/biff/workbook_model.h"
+#include "workbook/query/query_tool.h"
+#include "workbook/source/sheet_layout.h"
+#include "workbook/xls_error.h"
+
+namespace velumin::query {
+
+inline constexpr int kOk = 0;
+inline constexpr int kProblems = 1;  // statement rejected, workbook has problems, file refused
+inline constexpr int kUnusable = 2;  // workbook or CSV unreadable, or a wrong command line
+
+// Picks the English or the Chinese wording of a message.
+struct Say {
+  Language language;
+  const char* operator()(const char* english, const char* chinese) const {
+    return language == Language::Chinese ? chinese : english;
+  }
+};
+
+bool IsBlank(char c);
+char Lower(char c);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Bytes that may be part of an SQL word; UTF-8 lead and continuation bytes count (Chinese names).
+bool IsWordByte(char c);
+// The first word of a statement, lower-case ASCII, after blanks and opening parentheses.
+std::string FirstWord(std::string_view s);
+// The statement without blanks around it and semicolons after it.
+std::string TrimStatement(std::string_view s);
+
+std::string Utf8(const Text& text);
+std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+std::string Quoted(std::string_view s);
+
+// Why a workbook is unusable, in the user's language, with the engine's detail in brackets.
+std::string XlsErrorText(const xls::XlsError& e, Say say);
+
+// The workbook as the engine reads it. Throws XlsError.
+xls::WorkbookModel ReadModel(const std::string& path);
+// The sheet [sheet1$] names: sheet1 in any case, a worksheet.
+const xls::Sheet* FindSheet1(const xls::WorkbookModel& model);
+std::vector<std::string> SheetNames(const xls::WorkbookModel& model);
+const SheetColumn* FindColumn(const SheetLayout& layout, std::string_view name);
+
+// The program's own data source, opened with the window's connection string.
+struct OpenResult {
+  std::unique_ptr<DataSource> source;
+  std::string failure;  // UTF-8; empty when open
+  OpenFailure kind = OpenFailure::None;
+};
+
+OpenResult OpenSource(const std::string& path);
+// The single integer a count statement answers, or nullopt when it is rejected.
+std::optional<std::int64_t> CountRows(DataSource& source, const Text& count_statement);
+// A select's output: its column names, then `rows` rows, tab-separated, each value as ValueToText
+// writes it. False when the data source gives no column names.
+bool PrintRecordSet(DataSource& source, RecordSetHandle h, std::int64_t rows, std::ostream& out);
+
+// The four commands; each returns the exit status.
+int List(const std::string& path, Say say, std::ostream& out, std::ostream& err);
+int Check(const std::string& path, Say say, std::ostream& out);
+int Statement(const std::string& path, const std::string& statement, Say say, std::ostream& out, std::ostream& err);
+int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::ostream& out, std::ostream& err);
+
+}  // namespace velumin::query

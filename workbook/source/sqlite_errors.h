@@ -1,0 +1,13 @@
+#pragma once
+// SQLite's English error messages as the plain-Chinese sentences the user reads (GB18030).
+#include <string>
+
+#include "core/text.h"
+
+namespace velumin {
+
+// A no such column, table or function names it; a syntax error names where; anything unforeseen
+// keeps SQLite's own message in brackets.
+Text TranslateSqliteError(const std::string& message);
+
+}  // namespace velumin
