@@ -88,7 +88,8 @@ inline bool NameLess(const std::u16string& a, const std::u16string& b) {
   return false;
 }
 
-inline std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+// Never wraps: a size near 2^64 (version 4 sizes are 64-bit) must not come out as a few sectors.
+inline std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0); }
 
 struct DirEntry {
   std::u16string name;

@@ -229,7 +229,7 @@ std::optional<std::span<const std::uint8_t>> CompoundFile::StreamInPlace(const s
   for (std::size_t i = 1; i < chain.size(); ++i)
     if (chain[i] != chain[i - 1] + 1) return std::nullopt;
   const std::uint64_t from = parsed_->SectorOffset(chain.front());
-  if (from + e->size > bytes_.size()) reader.PastEnd(chain.back(), "stream");
+  if (from > bytes_.size() || e->size > bytes_.size() - from) reader.PastEnd(chain.back(), "stream");
   return std::span<const std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(e->size));
 }
 

@@ -94,7 +94,7 @@ class ChainReader {
     if (e.size == 0) return out;
     if (e.size < kMiniCutoff) {
       const auto chain = WalkMini(e.start, CeilDiv(e.size, kMiniSectorSize), false, what);
-      out.reserve(e.size);  // the chain is there: the size is no longer a claim
+      out.reserve(std::min<std::uint64_t>(e.size, chain.size() * kMiniSectorSize));
       std::uint64_t left = e.size;
       for (const std::uint32_t m : chain) {
         const std::uint64_t pos = static_cast<std::uint64_t>(m) * kMiniSectorSize;
@@ -106,7 +106,8 @@ class ChainReader {
       return out;
     }
     const auto chain = Walk(e.start, CeilDiv(e.size, p_.sector_size), Tail::Stop, what);
-    out.reserve(e.size);  // the chain is there: the size is no longer a claim
+    // Never more than the chain holds: the size is the file's claim.
+    out.reserve(std::min<std::uint64_t>(e.size, chain.size() * std::uint64_t{p_.sector_size}));
     std::uint64_t left = e.size;
     for (const std::uint32_t s : chain) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, p_.sector_size));

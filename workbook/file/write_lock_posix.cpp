@@ -2,6 +2,8 @@
 // not to the process, so two data sources in one process exclude each other too, and the kernel
 // drops the lock when a holder dies. On NFS Linux maps flock to byte-range locks, which need a
 // descriptor open for writing: the lock file is opened read-write where we may.
+#include "workbook/file/write_lock.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 #include "workbook/file/file_names.h"
 #include "workbook/file/posix_io.h"
 #include "workbook/file/workbook_file.h"
-#include "workbook/file/write_lock.h"
 
 namespace velumin::xls {
 

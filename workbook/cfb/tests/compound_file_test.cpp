@@ -455,6 +455,15 @@ TEST(CompoundFileVersion4, ReadsAndReplaces) {
     SCOPED_TRACE(size);
     CheckReplacement(path, Pattern(size, static_cast<std::uint32_t>(size)), dir);
   }
+
+  // A 64-bit size near 2^64 is a size no chain holds, not a few sectors after wrapping around.
+  Bytes huge = MakeVersion4(workbook, small);
+  const std::size_t workbook_size = 4096 * 2 + 128 + 120;  // directory sector 1, entry 1
+  for (std::size_t i = 0; i < 8; ++i) huge[workbook_size + i] = 0xFF;
+  const CompoundFile bad = CompoundFile::Parse(huge);
+  EXPECT_EQ(ErrorOf([&] { bad.ReadStream("Workbook"); }), XlsErrorCode::Corrupt);
+  EXPECT_EQ(ErrorOf([&] { bad.StreamInPlace("Workbook"); }), XlsErrorCode::Corrupt);
+  EXPECT_EQ(bad.ReadStream("Small"), small);
 }
 
 // ---------------------------------------------------------------------------------------------
