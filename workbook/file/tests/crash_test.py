@@ -36,9 +36,13 @@ def main():
         for trial in range(trials):
             proc = subprocess.Popen([driver, "loop", book, old, new],
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            # The random moment counts from the first finished save, not from the start: a slow start
+            # (a loaded machine, a sanitizer build) must not let every kill land before any save.
+            first = proc.stdout.readline()
             time.sleep(rng.uniform(0.002, 0.12))
             proc.send_signal(signal.SIGKILL)
             out, err = proc.communicate()
+            out = first + out
             if proc.returncode != -signal.SIGKILL:
                 failures.append(f"trial {trial}: driver ended by itself ({proc.returncode}): {err.decode()}")
                 break
