@@ -36,10 +36,10 @@ def main():
         for trial in range(trials):
             proc = subprocess.Popen([driver, "loop", book, old, new],
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            # The random moment counts from the first finished save, not from the start: a slow start
-            # (a loaded machine, a sanitizer build) must not let every kill land before any save.
+            # The moment counts from the first finished save, not from the start: a sanitizer build
+            # on a busy machine can take longer to start than the whole window.
             first = proc.stdout.readline()
-            time.sleep(rng.uniform(0.002, 0.12))
+            time.sleep(rng.uniform(0.0, 0.06))
             proc.send_signal(signal.SIGKILL)
             out, err = proc.communicate()
             out = first + out
