@@ -17,10 +17,19 @@ VELUMIN_PACKAGES=(
   xvfb xauth openbox xdotool x11-utils imagemagick
 )
 
-# Installs the packages of VELUMIN_PACKAGES that are not installed yet (with sudo when not root).
+# The Windows build (scripts/windows.sh), which also runs on its own: CMake, the MinGW-w64 cross
+# compiler, Wine to run its tests, tclsh and dpkg-source to make SQLite from Debian's source package
+# (of the version libsqlite3-0 has), GoogleTest's sources.
+VELUMIN_WINDOWS_PACKAGES=(
+  cmake ninja-build libsqlite3-0 g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 tcl dpkg-dev googletest
+)
+
+# Installs the packages that are not installed yet (with sudo when not root): the ones named, or
+# else VELUMIN_PACKAGES.
 velumin_install_deps() {
   local missing=() p
-  for p in "${VELUMIN_PACKAGES[@]}"; do
+  [ $# -gt 0 ] || set -- "${VELUMIN_PACKAGES[@]}"
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

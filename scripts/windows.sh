@@ -1,0 +1,113 @@
+#!/bin/bash
+# Cross-builds the engine and velumin-query as Windows programs with Debian's MinGW-w64 into
+# build-windows/ and runs their tests under Wine. Installs what it needs first: the Debian packages,
+# then (once, cached) SQLite built from Debian's own source package and GoogleTest from the sources
+# Debian ships, both for MinGW.
+#
+# The cache folder (VELUMIN_WINDOWS_CACHE, default ~/.cache/velumin/windows) keeps those two builds
+# and the Wine prefix, so a second run only builds and tests Velumin.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+source scripts/deps.sh
+velumin_install_deps "${VELUMIN_WINDOWS_PACKAGES[@]}" || { echo "installing the packages failed"; exit 1; }
+
+build=${VELUMIN_WINDOWS_BUILD_DIR:-build-windows}
+jobs=${VELUMIN_JOBS:-2}
+cache=${VELUMIN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velumin/windows}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+triple=x86_64-w64-mingw32
+mkdir -p "$cache"
+
+say() { echo "=== windows: $*"; }
+fail() { echo "=== windows: $*" >&2; exit 1; }
+
+# --- SQLite ---------------------------------------------------------------------------------------
+# Debian packages no SQLite for MinGW, so we build the amalgamation of the very version the Linux
+# build links. apt-get fetches the source package through a private sources list and lists folder
+# (deb-src twins of the system's own entries): the system's apt configuration stays untouched.
+sqlite_version=$(dpkg-query -W -f='${source:Version}' libsqlite3-0) || fail "libsqlite3-0 is not installed"
+compiler_version=$($triple-gcc-posix -dumpfullversion)
+# What the engine needs (the preupdate hook) and nothing that would reach for DLLs at run time.
+sqlite_flags=(-O2 -DSQLITE_ENABLE_PREUPDATE_HOOK -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1)
+sqlite_key="$sqlite_version gcc-$compiler_version ${sqlite_flags[*]}"
+sqlite_dir=$cache/sqlite
+if [ "$(cat "$sqlite_dir/key" 2>/dev/null)" != "$sqlite_key" ]; then
+  say "SQLite $sqlite_version for MinGW (once)"
+  apt_dir=$cache/apt
+  rm -rf "$apt_dir" "$sqlite_dir"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$apt_dir/src"
+  # deb-src twins of the system's entries: one-line files and deb822 files alike.
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f"
+  done >"$apt_dir/sources.list"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources.list.d/$(basename "$f")"
+  done
+  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+            -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+            -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
+  # A third-party entry without sources must not stop us: apt-get source tells whether Debian's came.
+  apt-get "${apt_opts[@]}" -q update >"$apt_dir/update.log" 2>&1 || say "apt-get update reported errors (see $apt_dir/update.log)"
+  (cd "$apt_dir/src" && { apt-get "${apt_opts[@]}" -q source "sqlite3=$sqlite_version" ||
+                          apt-get "${apt_opts[@]}" -q source sqlite3; }) >"$apt_dir/source.log" 2>&1 ||
+    { cat "$apt_dir/source.log"; fail "apt-get source sqlite3 failed"; }
+  src=$(find "$apt_dir/src" -mindepth 1 -maxdepth 1 -type d -name 'sqlite3-*' | head -n1)
+  [ -n "$src" ] || fail "no sqlite3 source folder after apt-get source"
+  # The amalgamation (one sqlite3.c), made by the source tree's own configure and tclsh.
+  mkdir -p "$apt_dir/amalgamation"
+  (cd "$apt_dir/amalgamation" && "$src/configure" >configure.log 2>&1 && make sqlite3.c >make.log 2>&1) ||
+    fail "making the SQLite amalgamation failed (see $apt_dir/amalgamation)"
+  mkdir -p "$sqlite_dir/include" "$sqlite_dir/lib"
+  cp "$apt_dir/amalgamation/sqlite3.c" "$sqlite_dir/"
+  cp "$apt_dir/amalgamation/sqlite3.h" "$sqlite_dir/include/"
+  $triple-gcc-posix "${sqlite_flags[@]}" -c "$sqlite_dir/sqlite3.c" -o "$sqlite_dir/sqlite3.o" ||
+    fail "compiling SQLite for MinGW failed"
+  $triple-ar rcs "$sqlite_dir/lib/libsqlite3.a" "$sqlite_dir/sqlite3.o"
+  rm -f "$sqlite_dir/sqlite3.o" "$sqlite_dir/sqlite3.c"
+  rm -rf "$apt_dir"  # the lists and sources are needed only for this build
+  echo "$sqlite_key" >"$sqlite_dir/key"
+fi
+
+# --- GoogleTest -----------------------------------------------------------------------------------
+gtest_version=$(dpkg-query -W -f='${Version}' googletest) || fail "googletest is not installed"
+gtest_key="$gtest_version gcc-$compiler_version"
+gtest_dir=$cache/googletest
+if [ "$(cat "$gtest_dir/key" 2>/dev/null)" != "$gtest_key" ]; then
+  say "GoogleTest $gtest_version for MinGW (once)"
+  rm -rf "$gtest_dir" "$cache/googletest-build"
+  cmake -S /usr/src/googletest -B "$cache/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_dir" -DBUILD_GMOCK=ON \
+        -Dgtest_disable_pthreads=OFF >"$cache/googletest.log" 2>&1 &&
+    cmake --build "$cache/googletest-build" -j "$jobs" >>"$cache/googletest.log" 2>&1 &&
+    cmake --install "$cache/googletest-build" >>"$cache/googletest.log" 2>&1 ||
+    { tail -n 30 "$cache/googletest.log"; fail "building GoogleTest for MinGW failed"; }
+  rm -rf "$cache/googletest-build"
+  echo "$gtest_key" >"$gtest_dir/key"
+fi
+
+# --- Wine -----------------------------------------------------------------------------------------
+export WINEPREFIX=$cache/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  say "a Wine prefix (once)"
+  wineboot --init </dev/null >/dev/null 2>&1
+  wineserver -w
+fi
+# One server for the whole run, and Wine's services started once outside any pipe: otherwise every
+# short test process pays for both, and services started inside a pipe keep it open.
+wineserver -p 600
+wine wineboot </dev/null >/dev/null 2>&1
+stop_wine() { wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+
+# --- Velumin --------------------------------------------------------------------------------------
+say "configure and build ($build)"
+mkdir -p "$build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELUMIN_GUI=OFF \
+      -DSQLite3_INCLUDE_DIR="$sqlite_dir/include" -DSQLite3_LIBRARY="$sqlite_dir/lib/libsqlite3.a" \
+      -DGTest_DIR="$gtest_dir/lib/cmake/GTest" "$@" >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; fail "configure failed"; }
+cmake --build "$build" -j "$jobs" || fail "build failed"
+
+say "ctest under Wine"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
