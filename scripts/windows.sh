@@ -95,7 +95,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # One server for the whole run, and Wine's services started once outside any pipe: otherwise every
 # short test process pays for both, and services started inside a pipe keep it open.
-wineserver -p 600
+wineserver -p 600 </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 stop_wine() { wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
