@@ -71,6 +71,30 @@ void AppendText(char32_t cp, Text& out) {
   if (!gb18030::EncodeOne(cp, out)) gb18030::EncodeOne(kReplacement, out);
 }
 
+// Calls emit(code point) for each character of a UTF-8 text.
+template <typename Emit>
+void DecodeUtf8Text(std::string_view utf8, Emit emit) {
+  while (!utf8.empty()) {
+    const auto [cp, length] = DecodeUtf8(utf8);
+    emit(length ? cp : kReplacement);
+    utf8.remove_prefix(length ? length : 1);
+  }
+}
+
+// Calls emit(code point) for each character of a UTF-16 text.
+template <typename Emit>
+void DecodeUtf16Text(std::u16string_view utf16, Emit emit) {
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t u = utf16[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000) {
+      emit(0x10000 + ((char32_t{u} - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      emit(u >= 0xD800 && u < 0xE000 ? kReplacement : char32_t{u});
+    }
+  }
+}
+
 // Calls emit(code point) for each character of a GB18030 text.
 template <typename Emit>
 void DecodeText(std::string_view text, Emit emit) {
@@ -96,11 +120,7 @@ Text Utf8ToText(std::string_view utf8) {
   if (IsAscii(utf8)) return Text(utf8);
   Text out;
   out.reserve(utf8.size());
-  while (!utf8.empty()) {
-    const auto [cp, length] = DecodeUtf8(utf8);
-    AppendText(length ? cp : kReplacement, out);
-    utf8.remove_prefix(length ? length : 1);
-  }
+  DecodeUtf8Text(utf8, [&](char32_t cp) { AppendText(cp, out); });
   return out;
 }
 
@@ -114,15 +134,21 @@ std::u16string TextToUtf16(std::string_view text) {
 Text Utf16ToText(std::u16string_view utf16) {
   Text out;
   out.reserve(utf16.size() * 2);
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    const char16_t u = utf16[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000) {
-      AppendText(0x10000 + ((char32_t{u} - 0xD800) << 10) + (utf16[i + 1] - 0xDC00), out);
-      ++i;
-    } else {
-      AppendText(u >= 0xD800 && u < 0xE000 ? kReplacement : char32_t{u}, out);
-    }
-  }
+  DecodeUtf16Text(utf16, [&](char32_t cp) { AppendText(cp, out); });
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  DecodeUtf8Text(utf8, [&](char32_t cp) { AppendUtf16(cp, out); });
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size() * 3);
+  DecodeUtf16Text(utf16, [&](char32_t cp) { AppendUtf8(cp, out); });
   return out;
 }
 

@@ -19,4 +19,8 @@ Text Utf8ToText(std::string_view utf8);
 std::u16string TextToUtf16(std::string_view text);
 Text Utf16ToText(std::u16string_view utf16);
 
+// Paths and console text on Windows, with the same policy for damaged input.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 }  // namespace velumin
