@@ -71,6 +71,10 @@ std::string FirstWord(std::string_view s) {
 
 std::string Utf8(const Text& text) { return TextToUtf8(text); }
 
+// Paths arrive as UTF-8; built from a narrow string, a path on Windows would go through the ANSI
+// code page and lose every character outside it.
+fs::path FsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -128,10 +132,10 @@ std::string XlsErrorText(const xls::XlsError& e, Say say) {
 // The workbook as the engine reads it. Throws XlsError.
 xls::WorkbookModel ReadModel(const std::string& path) {
   std::error_code ec;
-  auto status = fs::status(path, ec);
+  auto status = fs::status(FsPath(path), ec);
   if (ec || !fs::exists(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "no such file: " + path);
   if (!fs::is_regular_file(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "not a file: " + path);
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) throw xls::XlsError(xls::XlsErrorCode::Io, "cannot open " + path);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw xls::XlsError(xls::XlsErrorCode::Io, "cannot read " + path);
@@ -402,7 +406,7 @@ int Statement(const std::string& path, const std::string& statement, Say say, st
     return kProblems;
   }
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
+  if (!fs::exists(FsPath(path), ec)) {
     err << say("No such workbook: ", "工作簿不存在：") << path << '\n';
     return kUnusable;
   }
@@ -455,7 +459,7 @@ int Statement(const std::string& path, const std::string& statement, Say say, st
 
 int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::ostream& out, std::ostream& err) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(workbook, ec))) {
+  if (fs::exists(fs::symlink_status(FsPath(workbook), ec))) {
     err << workbook << say(" already exists; it is not overwritten. Choose a new file name.",
                            " 已存在，不会被覆盖。请换一个文件名。")
         << '\n';
@@ -463,7 +467,7 @@ int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::o
   }
   xls::WriterSheet sheet;
   try {
-    sheet = xls::ReadCsvFile(csv);
+    sheet = xls::ReadCsvFile(FsPath(csv));
   } catch (const xls::CsvError& e) {
     err << say("Cannot use ", "无法使用 ") << csv << say(": ", "：") << e.what() << '\n';
     return kUnusable;
@@ -477,7 +481,7 @@ int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::o
     return kUnusable;
   }
   try {
-    xls::WriteNewFile(workbook, bytes);
+    xls::WriteNewFile(FsPath(workbook), bytes);
   } catch (const xls::XlsError& e) {
     err << say("Cannot write ", "无法写入 ") << workbook << say(": ", "：") << e.what() << '\n';
     return kProblems;
