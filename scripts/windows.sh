@@ -28,8 +28,21 @@ fail() { echo "=== windows: $*" >&2; exit 1; }
 # (deb-src twins of the system's own entries): the system's apt configuration stays untouched.
 sqlite_version=$(dpkg-query -W -f='${source:Version}' libsqlite3-0) || fail "libsqlite3-0 is not installed"
 compiler_version=$($triple-gcc-posix -dumpfullversion)
-# What the engine needs (the preupdate hook) and nothing that would reach for DLLs at run time.
-sqlite_flags=(-O2 -DSQLITE_ENABLE_PREUPDATE_HOOK -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1)
+# The same compile-time options as the Linux build's libsqlite3 (the preupdate hook the engine needs,
+# the statement grammar, LIKE, the functions), read from the library itself, so that both programs
+# answer every statement alike. Only the threading and platform ones are left to SQLite.
+sqlite_options=$(/usr/bin/python3 -c 'import sqlite3
+for (o,) in sqlite3.connect(":memory:").execute("pragma compile_options"): print(o)') ||
+  fail "cannot read the compile options of the system's SQLite"
+sqlite_flags=(-O2 -DSQLITE_THREADSAFE=1)
+while read -r option; do
+  case $option in
+    COMPILER=* | THREADSAFE=* | MUTEX_* | SYSTEM_MALLOC | HAVE_* | ATOMIC_INTRINSICS*) ;;
+    *=*) sqlite_flags+=("-DSQLITE_$option") ;;
+    ENABLE_* | OMIT_* | LIKE_DOESNT_MATCH_BLOBS | SECURE_DELETE | SOUNDEX | USE_URI) sqlite_flags+=("-DSQLITE_$option") ;;
+  esac
+done <<<"$sqlite_options"
+[[ " ${sqlite_flags[*]} " == *" -DSQLITE_ENABLE_PREUPDATE_HOOK "* ]] || sqlite_flags+=(-DSQLITE_ENABLE_PREUPDATE_HOOK)
 sqlite_key="$sqlite_version gcc-$compiler_version ${sqlite_flags[*]}"
 sqlite_dir=$cache/sqlite
 if [ "$(cat "$sqlite_dir/key" 2>/dev/null)" != "$sqlite_key" ]; then
@@ -56,7 +69,9 @@ if [ "$(cat "$sqlite_dir/key" 2>/dev/null)" != "$sqlite_key" ]; then
   [ -n "$src" ] || fail "no sqlite3 source folder after apt-get source"
   # The amalgamation (one sqlite3.c), made by the source tree's own configure and tclsh.
   mkdir -p "$apt_dir/amalgamation"
-  (cd "$apt_dir/amalgamation" && "$src/configure" >configure.log 2>&1 && make sqlite3.c >make.log 2>&1) ||
+  # The options go to configure too: some of them change the generated parser.
+  (cd "$apt_dir/amalgamation" && CFLAGS="${sqlite_flags[*]}" "$src/configure" >configure.log 2>&1 &&
+     make sqlite3.c >make.log 2>&1) ||
     fail "making the SQLite amalgamation failed (see $apt_dir/amalgamation)"
   mkdir -p "$sqlite_dir/include" "$sqlite_dir/lib"
   cp "$apt_dir/amalgamation/sqlite3.c" "$sqlite_dir/"

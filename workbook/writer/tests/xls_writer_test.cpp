@@ -188,9 +188,11 @@ TEST(WriteNewFile, CreatesAndNeverOverwrites) {
   }
   EXPECT_EQ(std::filesystem::file_size(path), first.size());
 
+#ifndef _WIN32  // Wine makes no symbolic links, and Windows only with a privilege
   std::filesystem::create_symlink(dir / "missing-target", dir / "link.xls");
   EXPECT_THROW(WriteNewFile(dir / "link.xls", second), XlsError);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing-target"));
+#endif
   EXPECT_THROW(WriteNewFile(dir / "no-such-folder" / "x.xls", second), XlsError);
 }
 
