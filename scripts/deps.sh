@@ -21,7 +21,7 @@ VELUMIN_PACKAGES=(
 # compiler, Wine to run its tests, tclsh and dpkg-source to make SQLite from Debian's source package
 # (of the version and with the options libsqlite3-0 has; python3 reads them), GoogleTest's sources.
 VELUMIN_WINDOWS_PACKAGES=(
-  cmake ninja-build libsqlite3-0 python3 g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 tcl dpkg-dev googletest
+  cmake ninja-build libsqlite3-0 python3 locales g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 tcl dpkg-dev googletest
 )
 
 # Installs the packages that are not installed yet (with sudo when not root): the ones named, or

@@ -56,7 +56,8 @@ run_suite "sanitizers" "$build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_SANI
 if [ "${VELUMIN_WINDOWS:-1}" != 0 ]; then
   suite_start=$SECONDS
   mkdir -p build-windows
-  VELUMIN_JOBS=$jobs bash scripts/windows.sh 2>&1 | tee build-windows/test.log
+  VELUMIN_JOBS=$jobs VELUMIN_LINUX_QUERY=$PWD/$build/workbook/query/velumin-query bash scripts/windows.sh 2>&1 |
+    tee build-windows/test.log
   count_suite "windows (Wine)" "${PIPESTATUS[0]}" build-windows/test.log
 fi
 
