@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
-#include <unistd.h>
 
 #include "core/control_names.h"
 #include "core/conversions.h"
@@ -65,10 +65,12 @@ Text 写工作簿(const fs::path& 目录, const std::vector<Text>& 列, const st
     sheet.rows.push_back({r.序号, r.课, 格(r.假名), 格(r.日文), 格(r.词性), 格(r.中文), 格(r.分类), 格(r.易忘)});
   const auto bytes = xls::WriteXls({sheet});
   fs::create_directories(目录);
-  const fs::path 文件 = 目录 / fs::path(TextToUtf8(语句::工作簿文件名));
+  const std::string 文件名 = TextToUtf8(语句::工作簿文件名);
+  const fs::path 文件 = 目录 / fs::path(std::u8string(文件名.begin(), 文件名.end()));
   std::ofstream(文件, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                              static_cast<std::streamsize>(bytes.size()));
-  return 语句::连接串前缀 + Utf8ToText(文件.string()) + 语句::连接串后缀;
+  const std::u8string 路径 = 文件.u8string();
+  return 语句::连接串前缀 + Utf8ToText(std::string(路径.begin(), 路径.end())) + 语句::连接串后缀;
 }
 
 词条 期望词条(const 表行& r) {
@@ -78,12 +80,14 @@ Text 写工作簿(const fs::path& 目录, const std::vector<Text>& 列, const st
 class 端到端测试 : public ::testing::Test {
  protected:
   void SetUp() override {
-    目录 = fs::temp_directory_path() / ("velumin-drill-e2e-" + std::to_string(::getpid()));
+    目录 = fs::temp_directory_path() / ("velumin-drill-e2e-" + std::to_string(std::random_device()()));
     fs::remove_all(目录);
     // No registered ODBC driver: the embedded engine serves the workbook.
     fs::create_directories(目录 / "odbc");
+#ifndef _WIN32
     ::setenv("ODBCSYSINI", (目录 / "odbc").c_str(), 1);
     ::setenv("ODBCINI", (目录 / "odbc" / "odbc.ini").c_str(), 1);
+#endif
     控件.select(单选框_显示假名);
   }
   void TearDown() override { fs::remove_all(目录); }
@@ -91,7 +95,10 @@ class 端到端测试 : public ::testing::Test {
   void 打开(const std::vector<Text>& 列, const std::vector<表行>& 表) {
     ASSERT_TRUE(数据源->OpenWorkbook(写工作簿(目录 / "wb", 列, 表))) << TextToUtf8(数据源->LastError());
   }
-  fs::path 工作簿() const { return 目录 / "wb" / fs::path(TextToUtf8(语句::工作簿文件名)); }
+  fs::path 工作簿() const {
+    const std::string 文件名 = TextToUtf8(语句::工作簿文件名);
+    return 目录 / "wb" / fs::path(std::u8string(文件名.begin(), 文件名.end()));
+  }
 
   fs::path 目录;
   FakeControls 控件;
@@ -227,7 +234,8 @@ std::multimap<int, std::string> Xlrd标志(const fs::path& 文件) {
 #ifndef VELUMIN_PYTHON
   std::multimap<int, std::string> 标志;
   auto 数据源 = MakeWorkbookDataSource();
-  EXPECT_TRUE(数据源->OpenWorkbook(语句::连接串前缀 + Utf8ToText(文件.string()) + 语句::连接串后缀));
+  const std::u8string 路径 = 文件.u8string();
+  EXPECT_TRUE(数据源->OpenWorkbook(语句::连接串前缀 + Utf8ToText(std::string(路径.begin(), 路径.end())) + 语句::连接串后缀));
   const RecordSetHandle 记录 = 数据源->Query("select * from [sheet1$] where 1 = 1");
   for (int i = 0; i < 40; ++i, 数据源->MoveNext(记录))
     标志.emplace(ValueToInteger(数据源->ReadField(记录, 1)).value_or(-1), ValueToText(数据源->ReadField(记录, 8)));
