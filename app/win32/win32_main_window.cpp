@@ -82,7 +82,7 @@ void FitLines(HWND box) {
   SendMessageW(box, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
 }
 
-// A disabled edit box draws its text grey; the revealed entry is disabled only so that it takes
+// The display boxes. A disabled edit box draws its text grey; the revealed entry is disabled only so that it takes
 // neither focus nor selection, and reads black on its green as on Linux. Nothing else of the box
 // shows while it is disabled (no caret, no selection), so drawing its text is all there is.
 LRESULT CALLBACK DisplayBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
@@ -107,6 +107,9 @@ LRESULT CALLBACK DisplayBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lp
     EndPaint(box, &paint);
     return 0;
   }
+  // Tab leaves the box for the next control, as in the Linux window; a multi-line box would keep it.
+  if (message == WM_GETDLGCODE)
+    return DefSubclassProc(box, message, wparam, lparam) & ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
   if (message == WM_NCDESTROY) RemoveWindowSubclass(box, DisplayBoxProc, 0);
   return DefSubclassProc(box, message, wparam, lparam);
 }

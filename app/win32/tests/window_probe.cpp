@@ -157,7 +157,7 @@ int wmain(int argc, wchar_t** argv) {
            Rect(client) + ",\"work\":" + Rect(work) + ",\"screen\":[" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) +
            "," + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "],\"style\":" +
            std::to_string(GetWindowLongW(found.main, GWL_STYLE)) + ",\"enabled\":" +
-           Bool(IsWindowEnabled(found.main)) + ",\"active\":" + Bool(gui.hwndActive == found.main) +
+           Bool(IsWindowEnabled(found.main)) + ",\"visible\":" + Bool(IsWindowVisible(found.main)) + ",\"active\":" + Bool(gui.hwndActive == found.main) +
            ",\"focus\":" + Json(focus && IsChild(found.main, focus) ? NameOf(focus) : L"") +
            ",\"controls\":" + Controls(found.main) + "},";
   }
