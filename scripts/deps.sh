@@ -22,9 +22,12 @@ VELUMIN_PACKAGES=(
 
 # The Windows build (scripts/windows.sh), which also runs on its own: CMake, the MinGW-w64 cross
 # compiler, Wine to run its tests, tclsh and dpkg-source to make SQLite from Debian's source package
-# (of the version and with the options libsqlite3-0 has; python3 reads them), GoogleTest's sources.
+# (of the version and with the options libsqlite3-0 has; python3 reads them), GoogleTest's sources;
+# the window under Wine on a virtual display with the Chinese and Japanese faces, driven by xdotool,
+# its marks read by xlrd; NSIS for the installer.
 VELUMIN_WINDOWS_PACKAGES=(
   cmake ninja-build libsqlite3-0 python3 locales g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 tcl dpkg-dev googletest
+  xvfb openbox xdotool x11-utils imagemagick fonts-noto-cjk fonts-ipaexfont-gothic python3-xlrd python3-xlwt nsis
 )
 
 # Installs the packages that are not installed yet (with sudo when not root): the ones named, or

@@ -1,8 +1,9 @@
 #!/bin/bash
-# Cross-builds the engine and velumin-query as Windows programs with Debian's MinGW-w64 into
-# build-windows/ and runs their tests under Wine. Installs what it needs first: the Debian packages,
-# then (once, cached) SQLite built from Debian's own source package and GoogleTest from the sources
-# Debian ships, both for MinGW.
+# Cross-builds Velumin (the native window), velumin-query and the engine as Windows programs with
+# Debian's MinGW-w64 into build-windows/ and runs their tests under Wine, the window on a virtual
+# display with openbox; the tests also make the installer and the portable .zip (cpack) and install
+# and uninstall it. Installs what it needs first: the Debian packages, then (once, cached) SQLite
+# built from Debian's own source package and GoogleTest from the sources Debian ships, for MinGW.
 #
 # The cache folder (VELUMIN_WINDOWS_CACHE, default ~/.cache/velumin/windows) keeps those two builds
 # and the Wine prefix, so a second run only builds and tests Velumin.
@@ -101,8 +102,29 @@ if [ "$(cat "$gtest_dir/key" 2>/dev/null)" != "$gtest_key" ]; then
   echo "$gtest_key" >"$gtest_dir/key"
 fi
 
+# --- X display ------------------------------------------------------------------------------------
+# The window test runs the program on a virtual display with a window manager. Every Wine process of
+# the run shares it: the display is there before the Wine server and the Wine desktop start.
+x_work=$(mktemp -d /tmp/velumin-wine-x.XXXXXX)
+Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$x_work/display" </dev/null >"$x_work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$x_work/display" ] && break; sleep 0.1; done
+[ -s "$x_work/display" ] || { cat "$x_work/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=:$(head -n1 "$x_work/display")
+unset WAYLAND_DISPLAY
+openbox </dev/null >"$x_work/openbox.log" 2>&1 &
+openbox_pid=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
 # --- Wine -----------------------------------------------------------------------------------------
 export WINEPREFIX=$cache/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+stop_all() {
+  wineserver -k 2>/dev/null || true
+  kill "$openbox_pid" "$xvfb_pid" 2>/dev/null
+  wait "$openbox_pid" "$xvfb_pid" 2>/dev/null
+  rm -rf "$x_work"
+}
+trap stop_all EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "a Wine prefix (once)"
   wineboot --init </dev/null >/dev/null 2>&1
@@ -112,8 +134,6 @@ fi
 # short test process pays for both, and services started inside a pipe keep it open.
 wineserver -p 600 </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
-stop_wine() { wineserver -k 2>/dev/null || true; }
-trap stop_wine EXIT
 
 # --- Velumin --------------------------------------------------------------------------------------
 # A Linux velumin-query to hold the Windows one against: the caller's (test.sh passes its own), or

@@ -85,11 +85,14 @@ def wait_for(predicate, seconds=15.0):
 
 
 def probe():
-    out = subprocess.run(["wine", PROBE], capture_output=True, timeout=30).stdout
-    try:
-        return json.loads(out.decode("utf-8"))
-    except ValueError:
-        return {}
+    # through a file, not a pipe: a Wine service the probe happens to start would hold a pipe open
+    with tempfile.TemporaryFile(dir=work) as out:
+        subprocess.run(["wine", PROBE], stdout=out, stderr=subprocess.DEVNULL, timeout=30)
+        out.seek(0)
+        try:
+            return json.loads(out.read().decode("utf-8"))
+        except ValueError:
+            return {}
 
 
 def write_workbook(folder):
