@@ -194,7 +194,7 @@ def check_window(v, table, lang):
 
 
 def drill_session(table):
-    folder = os.path.join(work, "run")
+    folder = os.path.join(work, "日语", "词汇")  # Chinese folder names reach the program intact
     write_workbook(folder)
     v = Velumin(folder, "C.UTF-8").window()
     check_window(v, table, "C.UTF-8")
