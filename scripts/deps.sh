@@ -18,6 +18,9 @@ VELUMIN_PACKAGES=(
   xvfb xauth openbox xdotool x11-utils imagemagick
   # reference glyphs from another renderer, and the window's texts through the accessibility tree
   pango1.0-tools dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  # the install tree and the .deb: validators of the desktop entry and the metainfo, man, and
+  # dpkg-shlibdeps (dpkg-dev) and file, which CPack needs to work out the package's dependencies
+  desktop-file-utils appstream man-db dpkg-dev file
 )
 
 # The Windows build (scripts/windows.sh), which also runs on its own: CMake, the MinGW-w64 cross
@@ -27,7 +30,7 @@ VELUMIN_PACKAGES=(
 # its marks read by xlrd; NSIS for the installer.
 VELUMIN_WINDOWS_PACKAGES=(
   cmake ninja-build libsqlite3-0 python3 locales g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 tcl dpkg-dev googletest
-  xvfb openbox xdotool x11-utils imagemagick fonts-noto-cjk fonts-ipaexfont-gothic python3-xlrd python3-xlwt nsis
+  xvfb openbox xdotool x11-utils imagemagick fonts-noto-cjk fonts-ipaexfont-gothic python3-xlrd python3-xlwt python3-olefile nsis
 )
 
 # Installs the packages that are not installed yet (with sudo when not root): the ones named, or

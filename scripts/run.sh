@@ -3,6 +3,11 @@
 # (copied once: the words you mark as easily forgotten stay marked from one run to the next).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Before anything is installed or built: without a display the window cannot open.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: start this from a desktop session (or set DISPLAY)." >&2
+  exit 1
+fi
 source scripts/deps.sh
 velumin_install_deps
 
@@ -11,8 +16,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUMIN_GUI=
 cmake --build "$build" --target velumin velumin_run_folder
 
 cd "$build/run"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: start this from a desktop session (or set DISPLAY)." >&2
-  exit 1
-fi
 exec ../app/velumin

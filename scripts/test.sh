@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds Velumin and runs every test: the normal build with the window (widget tests offscreen, the
-# real program under Xvfb), then a second build with AddressSanitizer + UBSan and no GUI, then the
-# Windows build under Wine (scripts/windows.sh; VELUMIN_WINDOWS=0 leaves it out).
+# real program under Xvfb, the install tree and the .deb), then a second build with AddressSanitizer +
+# UBSan and no GUI, then the Windows build under Wine (scripts/windows.sh; VELUMIN_WINDOWS=0 leaves it
+# out). Compiler warnings are errors here.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -51,8 +52,10 @@ count_suite() {  # label exit-code ctest-log
   skipped=$((skipped + s))
 }
 
-run_suite "normal" "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_GUI=ON
-run_suite "sanitizers" "$build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_SANITIZE=ON -DVELUMIN_GUI=OFF
+# Our own builds stay warning-free; a user's build (no such option) never stops at a warning.
+run_suite "normal" "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_GUI=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+run_suite "sanitizers" "$build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_SANITIZE=ON -DVELUMIN_GUI=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 if [ "${VELUMIN_WINDOWS:-1}" != 0 ]; then
   suite_start=$SECONDS
   mkdir -p build-windows

@@ -142,14 +142,14 @@ linux_query=${VELUMIN_LINUX_QUERY:-}
 if [ -z "$linux_query" ]; then
   say "a Linux velumin-query to compare with ($build/linux)"
   velumin_install_deps || fail "installing the packages failed"
-  cmake -S . -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUMIN_GUI=OFF >/dev/null &&
+  cmake -S . -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUMIN_GUI=OFF -DBUILD_TESTING=OFF >/dev/null &&
     cmake --build "$build/linux" -j "$jobs" --target velumin-query >/dev/null || fail "building the Linux velumin-query failed"
   linux_query=$root/$build/linux/workbook/query/velumin-query
 fi
 
 say "configure and build ($build)"
 mkdir -p "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELUMIN_GUI=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELUMIN_GUI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
       -DSQLite3_INCLUDE_DIR="$sqlite_dir/include" -DSQLite3_LIBRARY="$sqlite_dir/lib/libsqlite3.a" \
       -DGTest_DIR="$gtest_dir/lib/cmake/GTest" -DVELUMIN_LINUX_QUERY="$linux_query" "$@" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; fail "configure failed"; }

@@ -79,7 +79,8 @@ std::pair<int, std::string> RunOle(const std::string& args) {
 }
 #endif
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+// Appended, not "'" + ...: g++ 12 at -O3 warns falsely (-Wrestrict) inside operator+(const char*, string&&).
+std::string Quote(const fs::path& p) { return std::string("'").append(p.string()).append("'"); }
 
 // What olefile sees: hex name -> "size crc".
 std::map<std::string, std::string> OleStreams(const fs::path& file, bool nested = false) {
@@ -179,7 +180,8 @@ TEST(CompoundFileBuild, OlefileReadsWhatWeWrite) {
 TEST(CompoundFileBuild, ManyStreamsFormAValidTree) {
   // 37 names: an incomplete balanced tree, found by name in both readers.
   Streams streams;
-  for (int i = 0; i < 37; ++i) streams.emplace_back("s" + std::to_string(i * 7919 % 1000), Pattern(100 + i, i));
+  for (int i = 0; i < 37; ++i)
+    streams.emplace_back(std::string("s").append(std::to_string(i * 7919 % 1000)), Pattern(100 + i, i));
   TempDir dir;
   WriteFile(dir / "many.xls", CompoundFile::Build(streams));
   const CompoundFile cf = CompoundFile::Parse(ReadFile(dir / "many.xls"));

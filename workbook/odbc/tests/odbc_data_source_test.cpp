@@ -81,7 +81,8 @@ class OdbcPath : public ::testing::Test {
     };
     exec("create table \"sheet1$\" (序号 REAL, 所属课文 REAL, 假名 TEXT, 日文 TEXT, 词性 TEXT, 中文 TEXT, "
          "词语分类 TEXT, 易忘词库 TEXT)");
-    auto quoted = [](const char* s) { return s ? "'" + Text(s) + "'" : Text("NULL"); };
+    // Appended, not "'" + ...: g++ 12 at -O3 warns falsely (-Wrestrict) in operator+(const char*, string&&)
+    auto quoted = [](const char* s) { return s ? Text("'").append(s).append("'") : Text("NULL"); };
     for (const Word& w : kWords)
       exec("insert into \"sheet1$\" values (" + NumberToText(w.serial) + ", " + NumberToText(w.lesson) + ", " +
            quoted(w.kana) + ", " + quoted(w.japanese) + ", " + quoted(w.part) + ", " + quoted(w.chinese) + ", " +
@@ -161,7 +162,7 @@ TEST_F(OdbcPath, CountStatementsSelectTheRightRows) {
 TEST_F(OdbcPath, RowStatementsGiveSerialsInSheetOrder) {
   auto rows = [](const char* count_statement, const Text& tail = Text()) {
     Text s = Text(count_statement) + tail;
-    return s.replace(s.find("count(*)"), 8, "*");
+    return s.replace(s.find("count(*)"), 8, 1, '*');  // a char: g++ 12 -O3 warns falsely (-Wrestrict) on "*"
   };
   EXPECT_EQ(Serials(rows(易忘词计数), 3), (std::vector<Text>{"2", "58", "100"}));
   EXPECT_EQ(Serials(rows(课文范围计数前缀, Text("24") + 课文范围计数中段 + "30"), 3),

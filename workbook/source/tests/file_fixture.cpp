@@ -77,7 +77,7 @@ std::set<std::string> XlrdCells(const std::filesystem::path&) {
 #else
 std::set<std::string> XlrdCells(const std::filesystem::path& path) {
   const std::string command =
-      std::string("/usr/bin/python3 '") + VELUMIN_SOURCE_TEST_DIR + "/xlrd_cells.py' '" + path.string() + "' 2>&1";
+      std::string(VELUMIN_PYTHON) + " '" + VELUMIN_SOURCE_TEST_DIR + "/xlrd_cells.py' '" + path.string() + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot run python3");
   std::string output;

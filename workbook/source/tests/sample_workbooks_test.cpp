@@ -42,7 +42,7 @@ std::size_t RowsWithValues(const std::set<std::string>& cells, const std::string
 }
 
 int OtherStreamsKept(const fs::path& original, const fs::path& saved) {
-  const std::string command = std::string("/usr/bin/python3 '") + VELUMIN_OLE_CHECK + "' preserved '" +
+  const std::string command = std::string(VELUMIN_PYTHON) + " '" + VELUMIN_OLE_CHECK + "' preserved '" +
                               original.string() + "' '" + saved.string() + "' Workbook";
   return std::system(command.c_str());
 }

@@ -161,7 +161,7 @@ TEST(SheetOrder, RowsComeInSheetOrderWhateverTheCondition) {
   // Serials run backwards and repeat, so any order by serial would differ from sheet order.
   TestRows rows = {{Text("序号"), Text("名")}};
   const double serials[] = {50, 40, 30, 40, 10, 30, 20, 50};
-  for (int i = 0; i < 8; ++i) rows.push_back({serials[i], Text("r" + std::to_string(i))});
+  for (int i = 0; i < 8; ++i) rows.push_back({serials[i], Text("r").append(std::to_string(i))});
   auto ds = OpenRows(rows);
   auto names = [&](const Text& statement) {
     std::vector<Text> out;

@@ -62,7 +62,7 @@ int Count(DataSource& ds, const Text& statement) {
 std::vector<Text> Serials(DataSource& ds, const Text& count_statement) {
   const int n = Count(ds, count_statement);
   Text rows = count_statement;
-  rows.replace(rows.find("count(*)"), 8, "*");
+  rows.replace(rows.find("count(*)"), 8, 1, '*');  // a char: g++ 12 -O3 warns falsely (-Wrestrict) on "*"
   RecordSetHandle h = ds.Query(rows);
   std::vector<Text> serials;
   for (int i = 0; i < n; ++i) {

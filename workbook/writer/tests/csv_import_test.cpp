@@ -125,7 +125,7 @@ TEST(CsvImport, ReportsMalformedInputWithItsLine) {
 }
 
 TEST(CsvImport, FileBecomesAWorkbookEveryReaderAgreesWith) {
-  const auto dir = testing_support::TempDir("csv");
+  const testing_support::TempDir dir("csv");
   const auto csv = dir / "words.csv";
   std::ofstream(csv, std::ios::binary) << "\xEF\xBB\xBF序号,所属课文,假名,日文,词性,中文,词语分类,易忘词库\r\n"
                                           "1,1,がくせい,学生,名,学生,单词,\r\n"
@@ -148,7 +148,7 @@ TEST(CsvImport, FileBecomesAWorkbookEveryReaderAgreesWith) {
   } catch (const CsvError& e) {
     EXPECT_EQ(e.kind(), CsvErrorKind::Io);
   }
-  EXPECT_THROW(ReadCsvFile(dir), CsvError);
+  EXPECT_THROW(ReadCsvFile(dir.path()), CsvError);
 }
 
 }  // namespace

@@ -32,14 +32,18 @@ void JsonString(std::ostream& out, const std::string& s) {
 
 }  // namespace
 
-std::filesystem::path TempDir(const std::string& name) {
+TempDir::TempDir(const std::string& name) {
   static std::atomic<int> counter{0};
   static const unsigned process = std::random_device()();  // apart from other runs
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("velumin-writer-" + std::to_string(process) + "-" + std::to_string(counter++) + "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  path_ = std::filesystem::temp_directory_path() /
+          ("velumin-writer-" + std::to_string(process) + "-" + std::to_string(counter++) + "-" + name);
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split) {
@@ -82,7 +86,8 @@ CheckResult RunChecker(const std::filesystem::path&, const std::filesystem::path
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 CheckResult RunChecker(const std::filesystem::path& xls, const std::filesystem::path& json) {
-  const std::string command = "/usr/bin/python3 " + Quote(std::string(VELUMIN_WRITER_TEST_DIR) + "/check_xls.py") + " " +
+  const std::string command = std::string(VELUMIN_PYTHON) + " " +
+                              Quote(std::string(VELUMIN_WRITER_TEST_DIR) + "/check_xls.py") + " " +
                               Quote(xls.string()) + " " + Quote(json.string()) + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {-1, "cannot run " + command};
@@ -105,16 +110,14 @@ CheckResult CheckFile(const std::filesystem::path& xls, const std::vector<Writer
 }
 
 CheckResult Check(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split) {
-  const auto dir = TempDir("check");
+  const TempDir dir("check");
   const auto xls = dir / "book.xls";
   const auto json = dir / "expected.json";
   const auto bytes = WriteXls(sheets, options);
   std::ofstream(xls, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                              static_cast<std::streamsize>(bytes.size()));
   std::ofstream(json, std::ios::binary) << ExpectedJson(sheets, options, expect_split);
-  auto result = RunChecker(xls, json);
-  if (result.exit_code == 0) std::filesystem::remove_all(dir);
-  return result;
+  return RunChecker(xls, json);
 }
 
 }  // namespace velumin::xls::testing_support

@@ -22,8 +22,19 @@ inline constexpr bool kCheckXls = false;
 inline constexpr bool kCheckXls = true;
 #endif
 
-// A fresh empty folder for one test.
-std::filesystem::path TempDir(const std::string& name);
+// A fresh empty folder for one test, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& name);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // The expected-cells file check_xls.py reads.
 std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split);

@@ -173,7 +173,7 @@ TEST(XlsWriter, RefusesWhatExcelCannotHold) {
 }
 
 TEST(WriteNewFile, CreatesAndNeverOverwrites) {
-  const auto dir = TempDir("new-file");
+  const TempDir dir("new-file");
   const auto path = dir / "book.xls";
   const std::vector<std::uint8_t> first{1, 2, 3}, second{9};
   WriteNewFile(path, first);
