@@ -143,6 +143,17 @@ class Velumin:
         return {"progress": c["标签_背默进度"]["text"], "prompt": c["编辑框_显示"]["text"],
                 "mark": c["标签_易忘词"]["text"], "entry": c["编辑框_显示全部"]["text"]}
 
+    def texts_once(self, want, seconds=3.0):
+        """The texts once they equal `want`, or as they are when `seconds` have passed: a slow
+        machine may take a moment to handle a key."""
+        last = {}
+
+        def settled():
+            last.update(self.texts())
+            return last == want
+        wait_for(settled, seconds)
+        return last
+
     def click(self, x, y):
         xdo("mousemove", "--window", self.wid, "--sync", x, y, "click", "1")
         time.sleep(0.3)
@@ -247,8 +258,8 @@ def drill_session(table):
             v.click(*action)
         else:
             v.key(action)
-        got = v.texts()
         want = {"progress": progress, "prompt": prompt, "mark": mark, "entry": entry_of(entry) if entry else ""}
+        got = v.texts_once(want)
         check(got == want, "after %s: %r, expected %r" % (action, got, want))
         expected = {w[0]: marked.get(w[0], "") for w in WORDS}
         check(flags(folder) == expected, "after %s the file holds %r" % (action, flags(folder)))
