@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
+
+#include <cstdlib>
 
 #include <fstream>
 
@@ -29,9 +30,11 @@ class Factory : public ::testing::Test {
     folder_ = new TempDir;
     std::ofstream(folder_->path() / "odbcinst.ini") << "[Microsoft Excel Driver (*.xls)]\nDriver=" << kDriverLibrary
                                                     << "\n";
+#ifndef _WIN32
     setenv("ODBCSYSINI", folder_->path().c_str(), 1);
     unsetenv("ODBCINSTINI");
     setenv("HOME", folder_->path().c_str(), 1);
+#endif
   }
   static void TearDownTestSuite() { delete folder_; }
 
@@ -44,7 +47,7 @@ TEST_F(Factory, UnregisteredDriverIsServedByTheEmbeddedEngine) {
   const fs::path path = dir_.path() / "book.xls";
   WriteFile(path, xls::WriteXls({ToWriterSheet(BuildRows(Shapes()[0].columns))}));
   auto ds = MakeWorkbookDataSource();
-  ASSERT_TRUE(ds->OpenWorkbook(Text("DBQ=") + Utf8ToText(path.string()) + ";DRIVER={Velumin No Such Driver};ReadOnly=False"))
+  ASSERT_TRUE(ds->OpenWorkbook(Text("DBQ=") + Utf8ToText(Utf8Of(path)) + ";DRIVER={Velumin No Such Driver};ReadOnly=False"))
       << TextToUtf8(ds->LastError());
   EXPECT_EQ(ds->LastOpenFailure(), OpenFailure::None);
   EXPECT_EQ(Count(*ds, 语句::全部计数), 9);
@@ -55,7 +58,7 @@ TEST_F(Factory, UnregisteredDriverIsServedByTheEmbeddedEngine) {
 
   // An unusable workbook on the embedded path is the workbook's fault, not the driver's.
   WriteFile(path, {'x'});
-  EXPECT_FALSE(ds->OpenWorkbook(Text("DBQ=") + Utf8ToText(path.string()) + ";DRIVER={Velumin No Such Driver}"));
+  EXPECT_FALSE(ds->OpenWorkbook(Text("DBQ=") + Utf8ToText(Utf8Of(path)) + ";DRIVER={Velumin No Such Driver}"));
   EXPECT_EQ(ds->LastOpenFailure(), OpenFailure::Workbook);
   EXPECT_FALSE(ds->LastError().empty());
   EXPECT_EQ(ds->Query(语句::全部计数), 0);
@@ -64,23 +67,26 @@ TEST_F(Factory, UnregisteredDriverIsServedByTheEmbeddedEngine) {
 }
 
 TEST_F(Factory, RegisteredDriverServesThroughOdbc) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows finds its drivers in the registry; the Linux build registers the SQLite driver";
+#endif
   ASSERT_TRUE(fs::exists(kDriverLibrary)) << "the SQLite ODBC driver (package libsqliteodbc) is missing";
   const fs::path database = dir_.path() / "sheet.db";
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(Utf8Of(database).c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "create table \"sheet1$\"(x real); insert into \"sheet1$\" values (1), (2), (3)", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   // The SQLite driver takes its file from Database=, not DBQ=.
   auto ds = MakeWorkbookDataSource();
-  ASSERT_TRUE(ds->OpenWorkbook(Utf8ToText("Database=" + database.string()) + ";DRIVER={Microsoft Excel Driver (*.xls)}"))
+  ASSERT_TRUE(ds->OpenWorkbook(Utf8ToText("Database=" + Utf8Of(database)) + ";DRIVER={Microsoft Excel Driver (*.xls)}"))
       << TextToUtf8(ds->LastError());
   EXPECT_EQ(ds->LastOpenFailure(), OpenFailure::None);
   EXPECT_EQ(Str(ds->ReadField(ds->Query(语句::全部计数), 1)), "3");
 
   // A registered driver that cannot connect: the driver's failure, with no fallback to the engine.
-  EXPECT_FALSE(ds->OpenWorkbook(Utf8ToText("Database=" + (dir_.path() / "no/such/folder.db").string()) +
+  EXPECT_FALSE(ds->OpenWorkbook(Utf8ToText("Database=" + Utf8Of(dir_.path() / "no/such/folder.db")) +
                                 ";DRIVER={Microsoft Excel Driver (*.xls)}"));
   EXPECT_EQ(ds->LastOpenFailure(), OpenFailure::Driver);
   EXPECT_FALSE(ds->LastError().empty());
