@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/neutral_shaping.h"
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
 #include "workbook/source/workbook_data_source.h"
@@ -19,6 +20,7 @@ struct StateCleanup {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  velumin::UseNeutralShapingLanguage();
   velumin::程序状态 state;
   StateCleanup cleanup{state};
   // The connection belongs to the data source and goes before the state's clean-up, after the window.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/handler_context.h"
+#include "hotkeys/hotkey_service.h"
 
 namespace velumin {
 
@@ -25,6 +26,8 @@ class MainWindow : public QWidget {
   Controls& controls();
 
  protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
@@ -34,9 +37,12 @@ class MainWindow : public QWidget {
   // Keeps the outer size at kOuterSize once the platform reports the frame, and centres the window.
   void fitOuterSize();
   void centre();
+  NativeHandle windowHandle() const;
+  NativeHandle hotkeyTarget() const;
 
   std::unique_ptr<QtControls> controls_;
   处理环境 environment_;
+  std::unique_ptr<HotkeyService> hotkeys_;
 };
 
 // The window icon, drawn at start: a flash card with a kana on it, 64 x 47 pixels.

@@ -4,11 +4,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextBlockFormat>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QtDebug>
 
+#include "app/accessible_names.h"
+#include "app/display_box.h"
 #include "app/qt_text.h"
 
 namespace velumin {
@@ -43,7 +43,7 @@ Text QtControls::text(const Text& name) const {
   QWidget* w = find(name);
   if (auto* label = qobject_cast<QLabel*>(w)) return FromQString(label->text());
   if (auto* line = qobject_cast<QLineEdit*>(w)) return FromQString(line->text());
-  if (auto* edit = qobject_cast<QTextEdit*>(w)) return FromWidget(edit->toPlainText());
+  if (auto* edit = qobject_cast<QTextEdit*>(w)) return DisplayBoxText(edit);
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return FromWidget(button->text());
   if (auto* group = qobject_cast<QGroupBox*>(w)) return FromQString(group->title());
   return Text();
@@ -53,21 +53,11 @@ void QtControls::setText(const Text& name, const Text& value) {
   QWidget* w = find(name);
   if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(ToQString(value));
+    RenameLabelForAccessibility(label);
   } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
     line->setText(ToQString(value));
   } else if (auto* edit = qobject_cast<QTextEdit*>(w)) {
-    edit->setPlainText(ToWidget(value));
-    // setPlainText drops paragraph formats: give every paragraph the box's own format again
-    QTextCursor all(edit->document());
-    all.select(QTextCursor::Document);
-    QTextBlockFormat format;
-    format.setAlignment(Qt::Alignment(edit->property(kBoxAlignment).toInt()));
-    if (const QVariant height = edit->property(kBoxLineHeight); height.isValid())
-      format.setLineHeight(height.toInt(), QTextBlockFormat::FixedHeight);
-    all.mergeBlockFormat(format);
-    // show the beginning, as a box without scroll bars must
-    edit->moveCursor(QTextCursor::Start);
-    edit->ensureCursorVisible();
+    SetDisplayBoxText(edit, value);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setText(ToWidget(value));
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {

@@ -6,15 +6,18 @@ VELUMIN_PACKAGES=(
   # tool chain
   build-essential g++ clang cmake ninja-build pkg-config git locales
   # libraries
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools libxcb1-dev
   libsqlite3-dev unixodbc unixodbc-dev odbcinst libsqliteodbc libfreexl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # fonts for the Chinese and Japanese texts of the window
-  fonts-noto-cjk
+  libgtest-dev libgmock-dev libbenchmark-dev libfontconfig-dev
+  # fonts for the Chinese and Japanese texts of the window; a second Japanese face for the tests
+  # that choose faces by language
+  fonts-noto-cjk fonts-ipaexfont-gothic
   # workbook tools used by the tests
   python3 python3-xlrd python3-xlwt python3-olefile
   # the real window under a virtual display
   xvfb xauth openbox xdotool x11-utils imagemagick
+  # reference glyphs from another renderer, and the window's texts through the accessibility tree
+  pango1.0-tools dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 # The Windows build (scripts/windows.sh), which also runs on its own: CMake, the MinGW-w64 cross

@@ -214,7 +214,7 @@ TEST_F(WindowTest, FontsColoursAndAlignments) {
     auto* box = get<QTextEdit>(name);
     EXPECT_EQ(box->font().pixelSize(), 27) << name;
     EXPECT_EQ(box->font().weight(), QFont::Normal) << name;
-    EXPECT_EQ(box->font().families().value(0), QStringLiteral("Noto Sans CJK JP")) << name;
+    EXPECT_EQ(box->font().family(), window.font().family()) << name;  // language faces go to the runs
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
       EXPECT_EQ(box->palette().color(group, QPalette::Base), QColor(199, 237, 204)) << name;
       EXPECT_EQ(box->palette().color(group, QPalette::Text), QColor(Qt::black)) << name;

@@ -3,8 +3,11 @@
 
 #include <QApplication>
 
+#include "app/neutral_shaping.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  velumin::UseNeutralShapingLanguage();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

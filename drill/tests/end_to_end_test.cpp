@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 
 #include "core/control_names.h"
@@ -15,6 +16,8 @@
 #include "core/testing/fake_controls.h"
 #include "core/testing/recording_message_boxes.h"
 #include "drill/drill_building.h"
+#include "drill/forgotten_marking.h"
+#include "drill/navigation.h"
 #include "library/selection.h"
 #include "workbook/source/workbook_data_source.h"
 #include "workbook/statements.h"
@@ -91,6 +94,10 @@ class 端到端测试 : public ::testing::Test {
 
   void 打开(const std::vector<Text>& 列, const std::vector<表行>& 表) {
     ASSERT_TRUE(数据源->OpenWorkbook(写工作簿(目录 / "wb", 列, 表))) << TextToUtf8(数据源->LastError());
+  }
+  fs::path 工作簿() const {
+    const std::string 文件名 = TextToUtf8(语句::工作簿文件名);
+    return 目录 / "wb" / fs::path(std::u8string(文件名.begin(), 文件名.end()));
   }
 
   fs::path 目录;
@@ -219,6 +226,76 @@ TEST_F(端到端测试, RejectedStatementsKeepTheSelection) {
     EXPECT_EQ(状态.已选总数, 2);
     EXPECT_EQ(控件.text(标签_已选数量), "2");
   }
+}
+
+// xlrd's view of the saved file: serial -> flag of every row carrying it, in sheet order. Debian's
+// Python is not there for the Windows build's tests under Wine: the Linux build reads with xlrd.
+#ifdef _WIN32
+constexpr bool kXlrd = false;
+std::multimap<int, std::string> Xlrd标志(const fs::path&) { return {}; }
+#else
+constexpr bool kXlrd = true;
+std::multimap<int, std::string> Xlrd标志(const fs::path& 文件) {
+  const std::string 命令 = std::string(VELUMIN_PYTHON) + " '" + VELUMIN_DRILL_TEST_DIR + "/xlrd_flags.py' '" +
+                           文件.string() + "' 2>&1";
+  FILE* 管道 = popen(命令.c_str(), "r");
+  if (管道 == nullptr) throw std::runtime_error("cannot run python");
+  std::string 输出;
+  char 缓冲[4096];
+  for (size_t n; (n = fread(缓冲, 1, sizeof 缓冲, 管道)) > 0;) 输出.append(缓冲, n);
+  EXPECT_EQ(pclose(管道), 0) << 输出;
+  std::multimap<int, std::string> 标志;
+  std::istringstream 行们(输出);
+  for (std::string 行; std::getline(行们, 行);) {
+    const auto tab = 行.find('\t');
+    标志.emplace(std::stoi(行.substr(0, tab)), 行.substr(tab + 1));
+  }
+  return 标志;
+}
+#endif
+
+// Marks made in a drill reach the file as another reader sees it, on every row of the serial, and
+// the forgotten-words library then selects exactly the flagged rows.
+TEST_F(端到端测试, MarksReachTheFile) {
+  auto 表 = 造表(40);
+  for (auto& r : 表) r.易忘 = "";
+  表[30].序号 = 表[3].序号;  // one serial on two rows: both change
+  打开(默认列(), 表);
+  const int 双 = static_cast<int>(表[3].序号);
+
+  控件.select(单选框_自选课文词库);
+  控件.setText(编辑框_课文起, "4");
+  控件.setText(编辑框_课文止, "4");
+  选词库(环境);
+  ASSERT_TRUE(消息框.boxes.empty()) << TextToUtf8(消息框.boxes[0].text);
+  背默(环境);
+  ASSERT_EQ(状态.背默词表.size(), 1u);  // 造表 puts row 3 (and only it) in lesson 4
+  ASSERT_EQ(状态.背默词表[0][0], NumberToText(表[3].序号));
+
+  加入易忘词库(环境);
+  EXPECT_EQ(控件.text(标签_易忘词), "已加入易忘词库");
+  if (kXlrd) {
+    const auto 标志 = Xlrd标志(工作簿());
+    ASSERT_EQ(标志.size(), 表.size());
+    for (const auto& [序号, 值] : 标志) EXPECT_EQ(值, 序号 == 双 ? "1" : "") << 序号;
+  }
+
+  控件.select(单选框_易忘词库);
+  选词库(环境);
+  EXPECT_EQ(状态.已选序号, (std::vector<std::int32_t>{双, 双}));
+
+  // back to the drill word: the mark goes, from both rows
+  控件.select(单选框_自选课文词库);
+  选词库(环境);
+  背默(环境);
+  删除易忘词库(环境);
+  EXPECT_EQ(控件.text(标签_易忘词), "已从易忘词库删除");
+  if (kXlrd) {
+    for (const auto& [序号, 值] : Xlrd标志(工作簿())) EXPECT_EQ(值, "") << 序号;
+  }
+  控件.select(单选框_易忘词库);
+  选词库(环境);
+  EXPECT_TRUE(状态.已选序号.empty());
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+#include "app/display_box.h"
+
+#include <QByteArray>
+#include <QLabel>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "app/qt_controls.h"
+#include "app/qt_text.h"
+
+namespace velumin {
+
+namespace {
+
+// The text exactly as written, as a QByteArray property of the box.
+constexpr char kWrittenText[] = "writtenText";
+
+const QString kRevealedEntry = QStringLiteral("编辑框_显示全部");
+const QString kPromptCaption = QStringLiteral("标签_显示类型");
+
+struct EntryLine {
+  QString label;   // with the line break that ends the line before it
+  QString ending;  // what closes the field, before the line break
+  TextLanguage field;
+};
+
+const EntryLine kEntryLines[] = {
+    {QStringLiteral("\n 假名："), QString(), TextLanguage::Japanese},
+    {QStringLiteral("\n 日文："), QString(), TextLanguage::Japanese},
+    {QStringLiteral("\n 词性：["), QStringLiteral("]"), TextLanguage::Chinese},
+    {QStringLiteral("\n 中文："), QString(), TextLanguage::Chinese},
+};
+
+bool IsKana(char32_t c) {
+  return (c >= 0x3041 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF && c != 0x30FB) ||
+         (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9D);
+}
+
+void Mark(std::vector<TextLanguage>& languages, int from, int to, TextLanguage language) {
+  for (int i = from; i < to; ++i) languages[static_cast<std::size_t>(i)] = language;
+}
+
+QTextCharFormat RunFormat(const QFont& boxFont, TextLanguage language) {
+  QTextCharFormat format;
+  const QFont font = LanguageFont(boxFont, language);
+  if (font.families() != boxFont.families()) format.setFontFamilies(font.families());
+  return format;
+}
+
+}  // namespace
+
+std::vector<LanguageRun> RevealedEntryRuns(const QString& shown) {
+  std::vector<TextLanguage> languages(static_cast<std::size_t>(shown.size()), TextLanguage::Chinese);
+  // Each label is searched after the one before, so a field may hold anything but a later label.
+  int fieldStart = -1;
+  const EntryLine* field = nullptr;
+  auto closeField = [&](int end) {
+    if (!field) return;
+    if (!field->ending.isEmpty() && QStringView(shown).sliced(fieldStart, end - fieldStart).endsWith(field->ending))
+      end -= static_cast<int>(field->ending.size());
+    Mark(languages, fieldStart, end, field->field);
+  };
+  int from = 0;
+  for (const EntryLine& line : kEntryLines) {
+    const int at = static_cast<int>(shown.indexOf(line.label, from));
+    if (at < 0 || (field == nullptr && at != 0)) break;
+    closeField(at);
+    field = &line;
+    fieldStart = at + static_cast<int>(line.label.size());
+    from = fieldStart;
+  }
+  if (field) {
+    int end = static_cast<int>(shown.size());
+    if (end > fieldStart && shown[end - 1] == u'\n') --end;
+    closeField(end);
+  }
+
+  std::vector<LanguageRun> runs;
+  for (int i = 0; i < static_cast<int>(languages.size()); ++i) {
+    const TextLanguage language = languages[static_cast<std::size_t>(i)];
+    if (!runs.empty() && runs.back().language == language)
+      ++runs.back().length;
+    else
+      runs.push_back({i, 1, language});
+  }
+  return runs;
+}
+
+TextLanguage PromptLanguage(const QString& caption, const QString& prompt) {
+  for (char32_t c : prompt.toUcs4())
+    if (IsKana(c)) return TextLanguage::Japanese;
+  return caption == QStringLiteral("中文") ? TextLanguage::Chinese : TextLanguage::Japanese;
+}
+
+void SetDisplayBoxText(QTextEdit* box, const Text& value) {
+  box->setProperty(kWrittenText, QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+  QString shown = ToQString(value);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+  std::vector<LanguageRun> runs;
+  if (box->objectName() == kRevealedEntry) {
+    runs = RevealedEntryRuns(shown);
+  } else {
+    const auto* caption = box->window()->findChild<const QLabel*>(kPromptCaption);
+    runs.push_back({0, static_cast<int>(shown.size()), PromptLanguage(caption ? caption->text() : QString(), shown)});
+  }
+
+  QTextBlockFormat paragraph;
+  paragraph.setAlignment(Qt::Alignment(box->property(kBoxAlignment).toInt()));
+  if (const QVariant height = box->property(kBoxLineHeight); height.isValid())
+    paragraph.setLineHeight(height.toInt(), QTextBlockFormat::FixedHeight);
+
+  QTextDocument* document = box->document();
+  document->setUndoRedoEnabled(false);  // a drill writes thousands of texts; nothing is undone
+  QTextCursor cursor(document);
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.removeSelectedText();
+  cursor.setBlockFormat(paragraph);
+  cursor.setBlockCharFormat(QTextCharFormat());
+  // line breaks inside a run open paragraphs of the same format
+  for (const LanguageRun& run : runs)
+    cursor.insertText(shown.mid(run.start, run.length), RunFormat(box->font(), run.language));
+  cursor.endEditBlock();
+
+  // show the beginning, as a box without scroll bars must
+  box->moveCursor(QTextCursor::Start);
+  box->ensureCursorVisible();
+}
+
+Text DisplayBoxText(const QTextEdit* box) {
+  const QVariant property = box->property(kWrittenText);
+  if (!property.isValid()) {  // never written: what it shows
+    QString shown = box->toPlainText();
+    shown.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return FromQString(shown);
+  }
+  const QByteArray written = property.toByteArray();
+  return Text(written.constData(), static_cast<std::size_t>(written.size()));
+}
+
+}  // namespace velumin

@@ -1,0 +1,38 @@
+#pragma once
+// The two display boxes, 编辑框_显示 (the prompt) and 编辑框_显示全部 (the revealed entry): their
+// text is kept exactly as the logic wrote it, and each run is drawn in the face of its language.
+#include <QString>
+#include <vector>
+
+#include "app/language_fonts.h"
+#include "core/text.h"
+
+class QTextEdit;
+class QWidget;
+
+namespace velumin {
+
+struct LanguageRun {
+  int start;
+  int length;
+  TextLanguage language;
+  bool operator==(const LanguageRun&) const = default;
+};
+
+// The runs of a revealed entry as the window shows it (line breaks as "\n"): " 假名：" and " 日文："
+// fields Japanese; the labels, the brackets, the 词性 and 中文 fields and anything unrecognised
+// Chinese. A partly written entry (the reveal writes it line by line) is read as far as it goes.
+std::vector<LanguageRun> RevealedEntryRuns(const QString& shown);
+
+// The language of a prompt: kana make it Japanese whatever the caption (the mixed display falls
+// back to the kana under the caption 中文); otherwise the caption 中文 makes it Chinese.
+TextLanguage PromptLanguage(const QString& caption, const QString& prompt);
+
+// Writes a display box: CR LF become line breaks, each paragraph gets the box's alignment and line
+// height, each run its language's face, all in one edit so that the box reports one text change
+// (which screen readers read).
+void SetDisplayBoxText(QTextEdit* box, const Text& value);
+// Exactly the text last written.
+Text DisplayBoxText(const QTextEdit* box);
+
+}  // namespace velumin

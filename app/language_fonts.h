@@ -1,0 +1,23 @@
+#pragma once
+// The faces that draw Japanese and Chinese text in their own glyph forms, chosen through fontconfig
+// by language rather than by family name, so that whichever Japanese face is installed is used.
+#include <QFont>
+#include <QString>
+
+struct _FcConfig;
+
+namespace velumin {
+
+enum class TextLanguage { Japanese, Chinese };
+
+// fontconfig's language tag: "ja" or "zh-cn".
+const char* FontconfigLanguage(TextLanguage language);
+
+// The family fontconfig prefers for the language among the faces that cover it, or an empty string
+// when no installed face does. config nullptr: the process's current configuration.
+QString FamilyForLanguage(const char* fontconfigLanguage, _FcConfig* config = nullptr);
+
+// base with the language's face first, looked up once per process; base unchanged when there is none.
+QFont LanguageFont(const QFont& base, TextLanguage language);
+
+}  // namespace velumin

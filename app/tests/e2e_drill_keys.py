@@ -1,0 +1,319 @@
+# The real program under Xvfb with openbox, driven by xdotool and read through the accessibility
+# tree: the drill buttons and the five drill keys, the marks as xlrd finds them in the saved file,
+# keys before a drill, with Shift, while another window is active, and with Space held by another
+# X client. Run inside dbus-run-session.
+#
+# Usage: e2e_drill_keys.py PROGRAM KEY_PROBE [SCREENSHOT_PREFIX]
+import os
+import re
+import select
+import signal
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+import xlrd
+import xlwt
+
+PROGRAM, PROBE = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
+SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
+NAME = "新标准日本语初级词汇表.xls"
+WORDS = [  # serial, kana, written form, part of speech, meaning
+    (101, "さくら", "桜", "名", "樱花"),
+    (102, "いぬ", "犬", "名", "狗"),
+    (103, "ねこ", "猫", "名", "猫"),
+    (104, "たべる", "食べる", "动", "吃"),
+    (105, "はな", "花", "名", "花"),
+]
+
+failures = []
+processes = []
+work = tempfile.mkdtemp(prefix="velumin-e2e-keys.")
+
+
+def fail(message):
+    print("FAIL:", message)
+    failures.append(message)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+    return condition
+
+
+def start(args, **kw):
+    p = subprocess.Popen(args, **kw)
+    processes.append(p)
+    return p
+
+
+def write_workbook(folder):
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("sheet1")
+    for c, h in enumerate(["序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"]):
+        sheet.write(0, c, h)
+    for r, (serial, kana, written, pos, meaning) in enumerate(WORDS, 1):
+        for c, v in enumerate([serial, 1, kana, written, pos, meaning, "单词", ""]):
+            sheet.write(r, c, v)
+    os.makedirs(folder, exist_ok=True)
+    book.save(os.path.join(folder, NAME))
+
+
+def flags(folder):
+    sheet = xlrd.open_workbook(os.path.join(folder, NAME)).sheet_by_name("sheet1")
+    return {int(sheet.cell_value(r, 0)): str(sheet.cell_value(r, 7)).replace(".0", "") for r in range(1, sheet.nrows)}
+
+
+def read_line(process, seconds=5.0):
+    """The next line a probe prints, or "" when none comes in time."""
+    line = b""
+    end = time.time() + seconds
+    while not line.endswith(b"\n"):
+        ready, _, _ = select.select([process.stdout], [], [], max(0.0, end - time.time()))
+        if not ready:
+            break
+        c = os.read(process.stdout.fileno(), 1)
+        if not c:
+            break
+        line += c
+    return line.decode().strip()
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.strip()
+
+
+def wait_for(predicate, seconds=10.0):
+    end = time.time() + seconds
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    return predicate()
+
+
+class Velumin:
+    """One run of the program in a folder, with its window and its accessibility tree."""
+
+    def __init__(self, folder):
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.folder = folder
+        self.process = start([PROGRAM], cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wid = wait_for(lambda: xdo("search", "--onlyvisible", "--pid", self.process.pid, "--name", "^Velumin$"))
+        if not self.wid:
+            raise RuntimeError("no Velumin window")
+        self.app = wait_for(self._find_app)
+        if not self.app:
+            raise RuntimeError("Velumin not in the accessibility tree")
+        time.sleep(0.5)
+        self.activate()
+
+    def _find_app(self):
+        for a in pyatspi.Registry.getDesktop(0):
+            try:
+                if a is not None and a.get_process_id() == self.process.pid:
+                    return a
+            except Exception:
+                pass
+        return None
+
+    def activate(self):
+        xdo("windowactivate", "--sync", self.wid)
+        time.sleep(0.3)
+
+    def drill_area(self):
+        """The drill group box's children in catalogue order."""
+        frame = self.app[0]
+        for child in frame:
+            if child.getRoleName() == "panel" and child.name == "背默":
+                return list(child)
+        raise RuntimeError("no drill group box")
+
+    @staticmethod
+    def _text(o):
+        return o.queryText().getText(0, -1)
+
+    @staticmethod
+    def _caption(o, shapes):
+        """A label's caption: its accessible name when that is one the label can show; an empty label
+        is announced by a name of its own."""
+        return o.name if shapes(o.name) else ""
+
+    def texts(self):
+        area = self.drill_area()
+        mark, progress, prompt, entry = area[1], area[3], area[4], area[6]
+        return {"mark": self._caption(mark, lambda n: n in ("已加入易忘词库", "已从易忘词库删除")),
+                "progress": self._caption(progress, lambda n: re.fullmatch(r"\d+/\d+", n)),
+                "prompt": self._text(prompt), "entry": self._text(entry)}
+
+    def click(self, x, y):
+        xdo("mousemove", "--window", self.wid, "--sync", x, y, "click", "1")
+        time.sleep(0.3)
+
+    def key(self, *keys):
+        for k in keys:
+            xdo("key", k)
+            time.sleep(0.25)
+
+    def close(self):
+        self.activate()
+        xdo("key", "Escape")
+        try:
+            return self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return "timeout"
+
+
+# Client coordinates of the controls clicked here (group box place + control place + a bit).
+CHOOSE, BUILD = (48, 396), (136, 396)
+KANA_DISPLAY = (199 + 148 + 8, 6 + 24 + 12)
+RANGE_RADIO = (7 + 16 + 8, 6 + 96 + 12)
+FIRST_LESSON, LAST_LESSON = (7 + 33 + 8, 6 + 120 + 10), (7 + 99 + 8, 6 + 120 + 10)
+
+
+def entry_of(serial):
+    _, kana, written, pos, meaning = next(w for w in WORDS if w[0] == serial)
+    return "\n 假名：%s\n 日文：%s\n 词性：[%s]\n 中文：%s\n" % (kana, written, pos, meaning)
+
+
+def norm(text):
+    return text.replace("\r\n", "\n")
+
+
+def main():
+    display_file = os.path.join(work, "display")
+    with open(display_file, "w") as out:
+        start(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+              pass_fds=(out.fileno(),), stderr=subprocess.DEVNULL)
+    wait_for(lambda: open(display_file).read().strip())
+    os.environ["DISPLAY"] = ":" + open(display_file).read().strip()
+    os.environ.pop("WAYLAND_DISPLAY", None)
+    os.environ.pop("QT_QPA_PLATFORM", None)
+    os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
+    os.mkdir(os.environ["XDG_RUNTIME_DIR"], 0o700)
+    start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                    capture_output=True, text=True).stdout)
+    # its own process group: the bus daemon it starts goes with it at the end
+    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stdout=subprocess.DEVNULL,
+          stderr=subprocess.DEVNULL, start_new_session=True)
+
+    folder = os.path.join(work, "run")
+    write_workbook(folder)
+    v = Velumin(folder)
+
+    # Before a drill: Tab to 背默 and press Space: it must not be pressed (it would open a box).
+    v.key("Tab", "space", "Right", "Down")
+    time.sleep(0.5)
+    boxes = [w for w in xdo("search", "--onlyvisible", "--pid", v.process.pid).split() if w != v.wid]
+    check(not boxes, "Space before a drill pressed the focused button: %r" % [xdo("getwindowname", b) for b in boxes])
+    check(v.texts()["progress"] == "", "a key before the drill changed the progress")
+
+    v.click(*CHOOSE)
+    v.click(*KANA_DISPLAY)
+    v.click(*BUILD)
+    t = v.texts()
+    check(t["progress"] == "1/5" and t["prompt"] == "さくら", "after building: %r" % t)
+
+    steps = [  # key, progress, prompt, mark, entry (serial or None), flags in the file
+        ("Right", "2/5", "いぬ", "", None, {}),
+        ("Left", "1/5", "さくら", "", None, {}),
+        ("space", "1/5", "さくら", "", 101, {}),
+        ("Up", "1/5", "さくら", "已加入易忘词库", 101, {101: "1"}),
+        ("Right", "2/5", "いぬ", "", None, {101: "1"}),
+        ("Up", "2/5", "いぬ", "已加入易忘词库", None, {101: "1", 102: "1"}),
+        ("Down", "2/5", "いぬ", "已从易忘词库删除", None, {101: "1"}),
+        ("Left", "1/5", "さくら", "已加入易忘词库", None, {101: "1"}),
+        ("Left", "5/5", "はな", "", None, {101: "1"}),
+        ("shift+Right", "5/5", "はな", "", None, {101: "1"}),
+        ("Right", "1/5", "さくら", "已加入易忘词库", None, {101: "1"}),
+    ]
+    for key, progress, prompt, mark, entry, marked in steps:
+        v.key(key)
+        t = v.texts()
+        want = {"progress": progress, "prompt": prompt, "mark": mark, "entry": entry_of(entry) if entry else ""}
+        got = dict(t, entry=norm(t["entry"]))
+        check(got == want, "after %s: %r, expected %r" % (key, got, want))
+        expected = {w[0]: marked.get(w[0], "") for w in WORDS}
+        check(flags(folder) == expected, "after %s the file holds %r" % (key, flags(folder)))
+        if SHOTS and key == "space":
+            subprocess.run(["import", "-window", "root", SHOTS + "-reveal.png"])
+        if SHOTS and key == "Up" and prompt == "さくら":
+            subprocess.run(["import", "-window", "root", SHOTS + "-mark.png"])
+    leftovers = [f for f in os.listdir(folder) if f != NAME]
+    check(not leftovers, "files left beside the workbook: %r" % leftovers)
+
+    # A message box takes the keys while it is open: Space presses its OK; afterwards they act here.
+    v.click(*RANGE_RADIO)
+    for box, lesson in ((FIRST_LESSON, "10"), (LAST_LESSON, "9")):
+        v.click(*box)
+        v.key("ctrl+a", *lesson)
+    v.click(*CHOOSE)
+    boxes = wait_for(lambda: [w for w in xdo("search", "--onlyvisible", "--pid", v.process.pid).split() if w != v.wid])
+    check(len(boxes) == 1 and xdo("getwindowname", boxes[0]) == "词库选择错误。", "no refusal box: %r" % boxes)
+    xdo("key", "space")
+    check(wait_for(lambda: not [w for w in xdo("search", "--onlyvisible", "--pid", v.process.pid).split()
+                                if w != v.wid], 5), "Space did not close the message box")
+    v.activate()
+    v.key("Right")
+    check(v.texts()["progress"] == "2/5", "Right did not act after the message box")
+
+    # Another window active: the arrows reach it; back here they act again.
+    probe = start([PROBE, "window"], stdout=subprocess.PIPE)
+    read_line(probe)
+    pwid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^velumin-probe$"))
+    xdo("windowactivate", "--sync", pwid)
+    time.sleep(0.3)
+    xdo("key", "Right")
+    time.sleep(0.3)
+    check(read_line(probe) == "press ff53", "Right did not reach the other window")
+    check(v.texts()["progress"] == "2/5", "Right acted here while another window was active")
+    v.activate()
+    v.key("Right")
+    check(v.texts()["progress"] == "3/5", "Right did not act after switching back")
+    probe.kill()
+    check(v.close() == 0, "Esc did not end the program with 0")
+
+    # Space held by another client first: the four arrows still work, Space stays the other's.
+    holder = start([PROBE, "grab", "20"], stdout=subprocess.PIPE)
+    check(read_line(holder) == "ready", "the other client could not grab Space")
+    v = Velumin(folder)
+    v.click(*CHOOSE)
+    v.click(*KANA_DISPLAY)
+    v.click(*BUILD)
+    v.key("Right", "space")
+    t = v.texts()
+    check(t["progress"] == "2/5" and t["entry"] == "", "with Space held elsewhere: %r" % t)
+    check(read_line(holder) == "press 20", "Space did not reach the client holding it")
+    v.key("Down")
+    check(v.texts()["mark"] == "已从易忘词库删除", "Down did not act with Space held elsewhere")
+    check(v.close() == 0, "Esc did not end the program with 0")
+
+
+def give_up(signum, frame):
+    raise TimeoutError("the test ran over its time")
+
+
+signal.signal(signal.SIGALRM, give_up)
+signal.alarm(150)
+try:
+    main()
+except Exception as e:  # a crash of the test is a failure, with its reason
+    fail("%s: %s" % (type(e).__name__, e))
+finally:
+    for p in reversed(processes):
+        try:
+            os.killpg(p.pid, signal.SIGKILL) if os.getpgid(p.pid) == p.pid else p.kill()
+        except ProcessLookupError:
+            pass
+        p.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+print("e2e drill keys: %s" % ("all checks passed" if not failures else "%d check(s) failed" % len(failures)))
+sys.exit(1 if failures else 0)

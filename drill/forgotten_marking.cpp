@@ -1,0 +1,38 @@
+#include "drill/forgotten_marking.h"
+
+#include "core/control_names.h"
+#include "workbook/statements.h"
+
+namespace velumin {
+namespace {
+
+using namespace velumin::控件;
+
+struct 标记 {
+  const char* 语句前缀;  // followed directly by field 1, as it stands
+  const char* 标题;
+  const char* 新标志;     // field 8 once the workbook has it
+};
+
+constexpr 标记 加入{语句::加入易忘前缀, "已加入易忘词库", "1"};
+constexpr 标记 删除{语句::删除易忘前缀, "已从易忘词库删除", ""};
+
+void 改标记(处理环境& 环境, const 标记& 动作) {
+  程序状态& 状态 = 环境.状态;
+  if (状态.当前位置 < 1 || static_cast<size_t>(状态.当前位置) > 状态.背默词表.size()) return;
+  词条& 词 = 状态.背默词表[static_cast<size_t>(状态.当前位置) - 1];
+  状态.SQL语句 = 动作.语句前缀 + 词[0];
+  // A change that did not reach the workbook file reports failure, and a failure changes nothing
+  // on screen or in the drill.
+  if (!环境.数据源.Execute(状态.SQL语句)) return;
+  环境.控件.setText(标签_易忘词, 动作.标题);
+  词[7] = 动作.新标志;
+}
+
+}  // namespace
+
+void 加入易忘词库(处理环境& 环境) { 改标记(环境, 加入); }
+
+void 删除易忘词库(处理环境& 环境) { 改标记(环境, 删除); }
+
+}  // namespace velumin

@@ -1,0 +1,114 @@
+#include "drill/forgotten_marking.h"
+
+#include <gtest/gtest.h>
+
+#include "core/control_names.h"
+#include "core/testing/fake_controls.h"
+#include "core/testing/recording_message_boxes.h"
+#include "core/testing/scripted_data_source.h"
+#include "drill/navigation.h"
+
+namespace velumin {
+namespace {
+
+using namespace velumin::控件;
+using testing::FakeControls;
+using testing::RecordingMessageBoxes;
+using testing::ScriptedDataSource;
+
+const Text 加入 = "update [sheet1$] set 易忘词库 = 1 where 序号 = ";
+const Text 删除 = "update [sheet1$] set 易忘词库 = '' where 序号 = ";
+
+class 易忘标记测试 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    数据源.OpenWorkbook("DBQ=x");
+    状态.背默词表 = {{"56", "3", "あ", "亜", "名", "亚", "单词", ""},
+                   {"57", "3", "さくら", "桜", "名", "樱花", "单词", ""},
+                   {"58", "3", "い", "", "名", "", "单词", "1"}};
+    状态.当前位置 = 2;
+    控件.select(单选框_显示假名);
+    控件.setText(编辑框_显示, "さくら");
+    控件.setText(标签_背默进度, "2/3");
+    控件.setText(编辑框_显示全部, "\r\n 假名：さくら\r\n");
+    控件.writes.clear();
+  }
+
+  FakeControls 控件;
+  ScriptedDataSource 数据源;
+  RecordingMessageBoxes 消息框;
+  程序状态 状态;
+  处理环境 环境{状态, 控件, 数据源, 消息框};
+};
+
+// The statement is the prefix and field 1 as it stands; only a reported success changes the caption
+// and then field 8, and nothing else on screen moves.
+TEST_F(易忘标记测试, StatementsAndOutcomes) {
+  struct 情形 {
+    const char* 名;
+    void (*处理)(处理环境&);
+    Text 序号, 旧标志;
+    bool 成功;
+    Text 语句, 标题, 新标志;
+  };
+  const 情形 情形们[] = {
+      {"add", 加入易忘词库, "57", "", true, 加入 + "57", "已加入易忘词库", "1"},
+      {"add again", 加入易忘词库, "57", "1", true, 加入 + "57", "已加入易忘词库", "1"},
+      {"remove", 删除易忘词库, "57", "1", true, 删除 + "57", "已从易忘词库删除", ""},
+      {"remove, not on the list", 删除易忘词库, "57", "", true, 删除 + "57", "已从易忘词库删除", ""},
+      {"add refused", 加入易忘词库, "57", "", false, 加入 + "57", "", ""},
+      {"remove refused", 删除易忘词库, "57", "1", false, 删除 + "57", "", "1"},
+      {"field 1 unchanged, not reformatted", 加入易忘词库, " 057", "", true, 加入 + " 057", "已加入易忘词库", "1"},
+      {"empty field 1: the bare prefix, refused", 加入易忘词库, "", "", false, 加入, "", ""},
+  };
+  for (const auto& 例 : 情形们) {
+    SCOPED_TRACE(例.名);
+    状态.背默词表[1][0] = 例.序号;
+    状态.背默词表[1][7] = 例.旧标志;
+    数据源.answerExecute(例.语句, 例.成功);
+    数据源.log.clear();
+    控件.writes.clear();
+    const auto 其他行 = std::vector<词条>{状态.背默词表[0], 状态.背默词表[2]};
+
+    例.处理(环境);
+
+    EXPECT_EQ(状态.SQL语句, 例.语句);
+    EXPECT_EQ(数据源.log, std::vector<Text>{"Execute " + 例.语句});
+    EXPECT_EQ(控件.writes, 例.成功 ? std::vector<Text>{"text 标签_易忘词=" + 例.标题} : std::vector<Text>{});
+    EXPECT_EQ(状态.背默词表[1][7], 例.新标志);
+    EXPECT_EQ((std::vector<词条>{状态.背默词表[0], 状态.背默词表[2]}), 其他行);
+    EXPECT_EQ(状态.当前位置, 2);
+    EXPECT_EQ(控件.text(编辑框_显示), "さくら");
+    EXPECT_EQ(控件.text(标签_背默进度), "2/3");
+    EXPECT_EQ(控件.text(编辑框_显示全部), "\r\n 假名：さくら\r\n");
+    EXPECT_TRUE(消息框.boxes.empty());
+  }
+}
+
+// The mark follows the word: stepping away and back shows what the workbook now holds.
+TEST_F(易忘标记测试, MarkFollowsTheWordAfterSteps) {
+  数据源.answerExecute(加入 + "57", true);
+  数据源.answerExecute(删除 + "57", true);
+  加入易忘词库(环境);
+  下一个(环境);
+  EXPECT_EQ(控件.text(标签_易忘词), "已加入易忘词库");  // row 3 is flagged in the sheet too
+  上一个(环境);
+  EXPECT_EQ(控件.text(标签_易忘词), "已加入易忘词库");
+  删除易忘词库(环境);
+  EXPECT_EQ(控件.text(标签_易忘词), "已从易忘词库删除");
+  上一个(环境);
+  下一个(环境);
+  EXPECT_EQ(控件.text(标签_易忘词), "");
+}
+
+TEST_F(易忘标记测试, NoDrillSendsNothing) {
+  状态 = 程序状态{};
+  数据源.log.clear();
+  加入易忘词库(环境);
+  删除易忘词库(环境);
+  EXPECT_TRUE(数据源.log.empty());
+  EXPECT_TRUE(控件.writes.empty());
+}
+
+}  // namespace
+}  // namespace velumin
