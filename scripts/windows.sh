@@ -144,7 +144,7 @@ if [ -z "$linux_query" ]; then
   velumin_install_deps || fail "installing the packages failed"
   cmake -S . -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUMIN_GUI=OFF -DBUILD_TESTING=OFF >/dev/null &&
     cmake --build "$build/linux" -j "$jobs" --target velumin-query >/dev/null || fail "building the Linux velumin-query failed"
-  linux_query=$root/$build/linux/workbook/query/velumin-query
+  linux_query=$(cd "$build/linux" && pwd)/workbook/query/velumin-query
 fi
 
 say "configure and build ($build)"
