@@ -116,7 +116,7 @@ TEST_F(WorkbookFile, AnOutsideEditBetweenOpenAndUpdateIsKept) {
 // ends as the last update left it, reads, and nothing but the workbook and its lock file remains.
 TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
   WriteVocabulary();
-  const std::set<std::string> original = XlrdCells(path_);
+  const std::set<std::string> original = kXlrd ? XlrdCells(path_) : std::set<std::string>{};
   XlsDataSource first, second;
   ASSERT_TRUE(first.OpenWorkbook(ConnectionFor(path_)));
   ASSERT_TRUE(second.OpenWorkbook(ConnectionFor(path_)));
@@ -125,13 +125,15 @@ TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
     ASSERT_TRUE(ds.Execute(Text(i % 2 == 0 ? 语句::加入易忘前缀 : 语句::删除易忘前缀) + "2")) << i;
   }
   // The last of the 25 adds: serial 2 is sheet row 2, its flag column 7.
-  std::set<std::string> expected = original;
-  expected.insert("1\t2\t7\t1\t'1'");
-  EXPECT_EQ(XlrdCells(path_), expected);
+  if (kXlrd) {
+    std::set<std::string> expected = original;
+    expected.insert("1\t2\t7\t1\t'1'");
+    EXPECT_EQ(XlrdCells(path_), expected);
+  }
   EXPECT_EQ(Flags(first, 2), (V{"1", ""}));
   std::set<fs::path> names;
-  for (const auto& e : fs::directory_iterator(dir_.path())) names.insert(e.path());
-  EXPECT_EQ(names, (std::set<fs::path>{path_, xls::WriteLockPath(path_)}));
+  for (const auto& e : fs::directory_iterator(dir_.path())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<fs::path>{path_.filename(), PathFromUtf8(xls::WriteLockPath(Utf8Of(path_))).filename()}));
 }
 
 TEST_F(WorkbookFile, ReadOnlyFileOrConnectionRefusesAndChangesNothing) {
