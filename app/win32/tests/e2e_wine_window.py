@@ -263,7 +263,8 @@ def drill_session(table):
         check(got == want, "after %s: %r, expected %r" % (action, got, want))
         expected = {w[0]: marked.get(w[0], "") for w in WORDS}
         check(flags(folder) == expected, "after %s the file holds %r" % (action, flags(folder)))
-    leftovers = [f for f in os.listdir(folder) if f != NAME]
+    # the write lock's file stays (deleting it could split the lock between writers); nothing else may
+    leftovers = [f for f in os.listdir(folder) if f not in (NAME, "." + NAME + ".lock")]
     check(not leftovers, "files left beside the workbook: %r" % leftovers)
 
     # The lesson boxes: the arrows step in a ring and select the text; typing keeps "-" and digits
