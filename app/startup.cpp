@@ -15,30 +15,13 @@ namespace {
 
 constexpr char 错误标题[] = "错误：";
 
-// The file system speaks UTF-8 here; the path is kept as Text like every other text of the program.
-Text 读当前目录() {
-  std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::current_path(ec);
-  if (ec) return Text();
-  return Utf8ToText(dir.native());
-}
-
-// An entry of that name passes, whatever it is (file, directory, even a dangling link): opening it
-// is the data source's business, and it says what is wrong.
-bool 目录项存在(const Text& 路径) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(TextToUtf8(路径), ec));
-}
-
 }  // namespace
-
-文件系统 真实文件系统() { return 文件系统{读当前目录, 目录项存在}; }
 
 启动结果 启动(处理环境& 环境, const 文件系统& 文件) {
   程序状态& 状态 = 环境.状态;
 
   // No length limit: a long directory is a real path here, and cutting it would open another file.
-  状态.词汇表路径 = 文件.当前目录() + "/" + 语句::工作簿文件名;
+  状态.词汇表路径 = 文件.当前目录() + 文件.分隔符 + 语句::工作簿文件名;
 
   if (!文件.存在(状态.词汇表路径)) {
     环境.消息框.show(Text("词汇表“") + 语句::工作簿文件名 + "”不存在！请将“" + 语句::工作簿文件名 + "”放入运行目录。",

@@ -14,8 +14,11 @@ struct 文件系统 {
   std::function<Text()> 当前目录;
   // True when a directory entry of that name exists (a file or a directory).
   std::function<bool(const Text& 路径)> 存在;
+  // Put between the directory and the workbook's name, always, even after a root's own one.
+  Text 分隔符 = "/";
 };
 
+// The operating system's own (startup_files_posix.cpp, startup_files_windows.cpp).
 文件系统 真实文件系统();
 
 enum class 启动结果 {

@@ -6,12 +6,15 @@ function(velumin_gb18030 target)
 endfunction()
 
 # A GoogleTest executable registered with CTest; call it only inside if(BUILD_TESTING). It knows the
-# tests' Python as VELUMIN_PYTHON.
+# tests' Python as VELUMIN_PYTHON, but for the Windows build: its tests run under Wine, where no
+# Linux program can be started.
 function(velumin_test name)
   cmake_parse_arguments(T "GB18030" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE VELUMIN_PYTHON="${VELUMIN_PYTHON}")
+  if(NOT WIN32)
+    target_compile_definitions(${name} PRIVATE VELUMIN_PYTHON="${VELUMIN_PYTHON}")
+  endif()
   if(T_GB18030)
     velumin_gb18030(${name})
   endif()

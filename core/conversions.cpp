@@ -1,11 +1,8 @@
 #include "core/conversions.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <locale.h>
 #include <limits>
 
 namespace velumin {
@@ -48,9 +45,32 @@ std::string Halfwidth(const Text& text) {
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-locale_t CLocale() {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c;
+// Whether a decimal number that from_chars found out of range is too large (else too small): its
+// first significant digit's place plus the exponent. `number` is what TextToNumber accepted.
+bool OutOfRangeIsLarge(const std::string& number) {
+  long place = 0;  // decimal exponent of the first non-zero digit, counted from the point
+  bool seen_point = false, seen_digit = false;
+  std::size_t i = 0;
+  for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+    const char c = number[i];
+    if (c == '.') {
+      seen_point = true;
+    } else if (!seen_digit && c == '0') {
+      if (seen_point) --place;
+    } else {
+      seen_digit = true;
+      if (!seen_point) ++place;
+    }
+  }
+  long exponent = 0;
+  if (i < number.size()) {
+    bool negative = false;
+    ++i;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+    for (; i < number.size() && exponent < 100000; ++i) exponent = exponent * 10 + (number[i] - '0');
+    if (negative) exponent = -exponent;
+  }
+  return place + exponent > 0;
 }
 
 }  // namespace
@@ -91,9 +111,14 @@ double TextToNumber(const Text& text) {
       i = j;
     }
   }
-  // Only the accepted span reaches strtod, so hex, "inf" and "nan" never do.
-  const std::string number = s.substr(start, i - start);
-  return strtod_l(number.c_str(), nullptr, CLocale());
+  // from_chars reads the C locale's way on every system and takes no "+": the sign is ours.
+  const bool negative = s[start] == '-';
+  std::string number = s.substr(start, i - start);
+  if (number[0] == '+' || number[0] == '-') number.erase(0, 1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc::result_out_of_range) value = OutOfRangeIsLarge(number) ? HUGE_VAL : 0.0;
+  return negative ? -value : value;
 }
 
 Text ValueToText(const FieldValue& value) {

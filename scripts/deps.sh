@@ -23,10 +23,22 @@ VELUMIN_PACKAGES=(
   desktop-file-utils appstream man-db dpkg-dev file
 )
 
-# Installs the packages of VELUMIN_PACKAGES that are not installed yet (with sudo when not root).
+# The Windows build (scripts/windows.sh), which also runs on its own: CMake, the MinGW-w64 cross
+# compiler, Wine to run its tests, tclsh and dpkg-source to make SQLite from Debian's source package
+# (of the version and with the options libsqlite3-0 has; python3 reads them), GoogleTest's sources;
+# the window under Wine on a virtual display with the Chinese and Japanese faces, driven by xdotool,
+# its marks read by xlrd; NSIS for the installer.
+VELUMIN_WINDOWS_PACKAGES=(
+  cmake ninja-build libsqlite3-0 python3 locales g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 tcl dpkg-dev googletest
+  xvfb openbox xdotool x11-utils imagemagick fonts-noto-cjk fonts-ipaexfont-gothic python3-xlrd python3-xlwt python3-olefile nsis
+)
+
+# Installs the packages that are not installed yet (with sudo when not root): the ones named, or
+# else VELUMIN_PACKAGES.
 velumin_install_deps() {
   local missing=() p
-  for p in "${VELUMIN_PACKAGES[@]}"; do
+  [ $# -gt 0 ] || set -- "${VELUMIN_PACKAGES[@]}"
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

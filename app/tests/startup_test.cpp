@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -67,6 +69,7 @@ TEST_F(StartupTest, NormalStartShowsTheCountAndClosesTheRecordSet) {
 TEST_F(StartupTest, ConnectionStringTakesThePathUnchanged) {
   struct 例 {
     Text 目录, 连接串;
+    Text 分隔符 = "/";
   };
   const 例 例子[] = {
       {"/", "DBQ=//新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
@@ -74,11 +77,17 @@ TEST_F(StartupTest, ConnectionStringTakesThePathUnchanged) {
       {"/tmp/a b;c", "DBQ=/tmp/a b;c/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
       {"/" + Text(300, 'x'), "DBQ=/" + Text(300, 'x') +
                                  "/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
+      // Windows: the backslash is inserted even after the root's own, and no path is cut
+      {"C:\\", "DBQ=C:\\\\新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False", "\\"},
+      {"", "DBQ=\\新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False", "\\"},
+      {"D:\\" + Text(300, 'x'), "DBQ=D:\\" + Text(300, 'x') +
+                                      "\\新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False",
+       "\\"},
   };
   for (const auto& e : 例子) {
     ScriptedDataSource 新源;
     处理环境 新环境{状态, 控件组, 新源, 消息框};
-    文件系统 文件{[&] { return e.目录; }, [](const Text&) { return true; }};
+    文件系统 文件{[&] { return e.目录; }, [](const Text&) { return true; }, e.分隔符};
     启动(新环境, 文件);
     ASSERT_FALSE(新源.log.empty());
     EXPECT_EQ(新源.log[0], "OpenWorkbook " + e.连接串) << e.目录;
@@ -101,6 +110,7 @@ TEST_F(StartupTest, MissingWorkbookShowsTheBoxAndEndsTheProgram) {
   EXPECT_EQ(状态.词汇表路径.capacity(), Text().capacity());
 }
 
+#ifndef _WIN32  // the Windows file system has its tests beside the Windows window
 TEST(RealFileSystem, CurrentDirectory) {
   const Text 目录 = 真实文件系统().当前目录();
   ASSERT_FALSE(目录.empty());
@@ -130,6 +140,7 @@ TEST_F(StartupTest, DirectoryOfTheWorkbookNamePasses) {
   EXPECT_EQ(控件组.text(控件::标签_已选数量), "7");
   std::filesystem::remove_all(临时);
 }
+#endif
 
 TEST_F(StartupTest, DriverRefusalAsksForOfficeAndKeepsRunning) {
   数据源.refuseOpen(OpenFailure::Driver, "[unixODBC] Data source name not found");

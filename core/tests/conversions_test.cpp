@@ -88,6 +88,11 @@ TEST(TextToNumber, HugeNumbersSaturateLikeAtof) {
   EXPECT_EQ(TextToNumber("1e400"), HUGE_VAL);
   EXPECT_EQ(TextToNumber("-1e400"), -HUGE_VAL);
   EXPECT_EQ(TextToNumber("1e-400"), 0.0);
+  EXPECT_EQ(TextToNumber("-0.0001e-320"), 0.0);
+  EXPECT_EQ(TextToNumber("0.00001e313"), 1e308);
+  EXPECT_EQ(TextToNumber("100000e-328"), 1e-323);   // subnormal, not zero
+  EXPECT_EQ(TextToNumber("1000e306"), HUGE_VAL);
+  EXPECT_EQ(TextToNumber("0.001e-306"), 1e-309);
   EXPECT_DOUBLE_EQ(TextToNumber("99999999999999999999"), 1e20);
 }
 
@@ -95,8 +100,12 @@ TEST(Conversions, IgnoreTheProcessLocale) {
   // The window toolkit sets the locale from the environment; a decimal comma must never appear.
   const char* old = std::setlocale(LC_ALL, nullptr);
   std::string saved = old ? old : "C";
-  // The build compiles de_DE.UTF-8 and points LOCPATH at it.
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
+#ifdef _WIN32
+  const char* german = "German_Germany.1252";
+#else
+  const char* german = "de_DE.UTF-8";  // the build compiles it and points LOCPATH at it
+#endif
+  ASSERT_NE(std::setlocale(LC_ALL, german), nullptr) << "no " << german << " locale";
   ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
   EXPECT_EQ(NumberToText(2.5), "2.5");
   EXPECT_EQ(NumberToText(-0.125), "-0.125");

@@ -38,7 +38,11 @@ class WriteLock {
   WriteLock& operator=(const WriteLock&) = delete;
 
  private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the lock file's HANDLE
+#else
   int fd_ = -1;
+#endif
 };
 
 }  // namespace velumin::xls

@@ -1,19 +1,14 @@
 #include "workbook/odbc/odbc_data_source.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "core/encoding.h"
+#include "workbook/odbc/odbc_text.h"
 
-// Strings cross the ODBC boundary as UTF-8 through the narrow ("ANSI") calls. unixODBC hands narrow
-// strings to a narrow driver untouched and converts them from the process locale for a Unicode-only
-// driver, which is UTF-8 wherever this program runs (Qt 6 and velumin-query both insist on a UTF-8
-// locale). Text stays GB18030 on our side of the boundary.
+// Text crosses the ODBC boundary only in odbc_text, which knows each system's driver manager.
 
 namespace velumin {
 namespace {
@@ -28,25 +23,7 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Every diagnostic record of a handle as "[SQLSTATE] message", one per line, in UTF-8.
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
-  std::string out;
-  if (handle == SQL_NULL_HANDLE) return out;
-  for (SQLSMALLINT i = 1; i <= 8; ++i) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR message[1024] = {};
-    SQLSMALLINT length = 0;
-    SQLRETURN r = SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length);
-    if (!Succeeded(r)) break;
-    if (!out.empty()) out += '\n';
-    out += '[';
-    out += reinterpret_cast<const char*>(state);
-    out += "] ";
-    out += reinterpret_cast<const char*>(message);
-  }
-  return out;
-}
+Text Diagnostics(SQLSMALLINT type, SQLHANDLE handle) { return odbc_text::Diagnostics(type, handle); }
 
 enum class ColumnKind { Text, Real, Int32, Int64, Boolean, Date };
 
@@ -95,31 +72,6 @@ struct Column {
   ColumnKind kind = ColumnKind::Text;
 };
 
-// Reads a character column of the current row in pieces, so long texts are never cut.
-bool ReadCharacters(SQLHSTMT stmt, SQLUSMALLINT number, std::string& out, bool& is_null) {
-  out.clear();
-  is_null = false;
-  char buffer[4096];
-  for (;;) {
-    SQLLEN indicator = 0;
-    SQLRETURN r = SQLGetData(stmt, number, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
-    if (r == SQL_NO_DATA) return true;
-    if (!Succeeded(r)) return false;
-    if (indicator == SQL_NULL_DATA) {
-      is_null = true;
-      return true;
-    }
-    // A piece that did not fit fills the buffer but its terminating zero.
-    if (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buffer)) {
-      out.append(buffer, sizeof buffer - 1);
-      if (r == SQL_SUCCESS) return true;
-      continue;
-    }
-    out.append(buffer, static_cast<size_t>(indicator));
-    return true;
-  }
-}
-
 FieldValue ReadValue(SQLHSTMT stmt, SQLUSMALLINT number, ColumnKind kind) {
   SQLLEN indicator = 0;
   SQLRETURN r = SQL_ERROR;
@@ -156,9 +108,9 @@ FieldValue ReadValue(SQLHSTMT stmt, SQLUSMALLINT number, ColumnKind kind) {
       break;
     }
     case ColumnKind::Text: {
-      std::string utf8;
+      Text text;
       bool is_null = false;
-      if (ReadCharacters(stmt, number, utf8, is_null) && !is_null) return Utf8ToText(utf8);
+      if (odbc_text::ReadText(stmt, number, text, is_null) && !is_null) return text;
       break;
     }
   }
@@ -174,7 +126,7 @@ class OdbcDataSource final : public DataSource {
 
   bool OpenWorkbook(const Text& connection) override {
     Disconnect();
-    std::string failure;
+    Text failure;
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
       env_ = SQL_NULL_HANDLE;
       failure = "no ODBC environment";
@@ -183,13 +135,7 @@ class OdbcDataSource final : public DataSource {
       dbc_ = SQL_NULL_HANDLE;
       failure = Diagnostics(SQL_HANDLE_ENV, env_);
     } else {
-      std::string utf8 = TextToUtf8(connection);
-      SQLCHAR completed[1024];
-      SQLSMALLINT completed_length = 0;
-      SQLRETURN r = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()),
-                                     static_cast<SQLSMALLINT>(utf8.size()), completed, sizeof completed,
-                                     &completed_length, SQL_DRIVER_NOPROMPT);
-      if (Succeeded(r)) {
+      if (Succeeded(odbc_text::DriverConnect(dbc_, connection))) {
         connected_ = true;
         open_failure_ = OpenFailure::None;
         last_error_.clear();
@@ -199,7 +145,7 @@ class OdbcDataSource final : public DataSource {
     }
     Disconnect();
     open_failure_ = OpenFailure::Driver;
-    last_error_ = Text("无法通过 ODBC 驱动程序打开工作簿：") + Utf8ToText(failure);
+    last_error_ = Text("无法通过 ODBC 驱动程序打开工作簿：") + failure;
     return false;
   }
 
@@ -215,15 +161,9 @@ class OdbcDataSource final : public DataSource {
     RecordSet set;
     set.stmt = stmt;
     for (SQLSMALLINT i = 1; i <= count; ++i) {
-      SQLCHAR name[512] = {};
-      SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
-      SQLULEN size = 0;
+      SQLSMALLINT type = 0;
       Column column;
-      if (Succeeded(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(i), name, sizeof name, &name_length, &type, &size,
-                                   &digits, &nullable))) {
-        column.name = Utf8ToText(reinterpret_cast<const char*>(name));
-        column.kind = KindOf(type);
-      }
+      if (odbc_text::DescribeColumn(stmt, static_cast<SQLUSMALLINT>(i), column.name, type)) column.kind = KindOf(type);
       set.columns.push_back(std::move(column));
     }
     Fetch(set);  // positioned on the first row at once, as callers expect
@@ -310,13 +250,12 @@ class OdbcDataSource final : public DataSource {
     }
     SQLHSTMT stmt = SQL_NULL_HANDLE;
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
-      last_error_ = Text("无法执行语句：") + Utf8ToText(Diagnostics(SQL_HANDLE_DBC, dbc_));
+      last_error_ = Text("无法执行语句：") + Diagnostics(SQL_HANDLE_DBC, dbc_);
       return SQL_NULL_HANDLE;
     }
-    std::string utf8 = TextToUtf8(statement);
-    SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(utf8.data()), static_cast<SQLINTEGER>(utf8.size()));
+    const SQLRETURN r = odbc_text::ExecDirect(stmt, statement);
     if (Succeeded(r) || r == SQL_NO_DATA) return stmt;
-    last_error_ = Text("语句被拒绝：") + Utf8ToText(Diagnostics(SQL_HANDLE_STMT, stmt));
+    last_error_ = Text("语句被拒绝：") + Diagnostics(SQL_HANDLE_STMT, stmt);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     return SQL_NULL_HANDLE;
   }
@@ -365,16 +304,13 @@ bool OdbcDriverRegistered(const std::string& driver_name_utf8) {
   if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
   bool found = false;
   if (Succeeded(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+    const Text wanted = Utf8ToText(driver_name_utf8);
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
-      SQLCHAR description[512] = {};
-      SQLCHAR attributes[2048] = {};
-      SQLSMALLINT description_length = 0, attributes_length = 0;
-      SQLRETURN r = SQLDrivers(env, direction, description, sizeof description, &description_length, attributes,
-                               sizeof attributes, &attributes_length);
-      if (!Succeeded(r)) break;
+      Text description;
+      if (!Succeeded(odbc_text::NextDriver(env, direction, description))) break;
       direction = SQL_FETCH_NEXT;
-      if (EqualsIgnoringAsciiCase(reinterpret_cast<const char*>(description), driver_name_utf8)) {
+      if (EqualsIgnoringAsciiCase(description, wanted)) {
         found = true;
         break;
       }

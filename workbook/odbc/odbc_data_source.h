@@ -1,6 +1,7 @@
 #pragma once
-// The workbook through the system's ODBC driver manager (unixODBC): used when the driver named in the
-// connection string is registered there, so a real Excel driver keeps serving where one is installed.
+// The workbook through the system's ODBC driver manager (unixODBC; odbc32 on Windows): used when the
+// driver named in the connection string is registered there, so a real Excel driver keeps serving
+// where one is installed.
 #include <memory>
 #include <string>
 

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::ostream& out, std::ostream& err) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(workbook, ec))) {
+  if (fs::exists(fs::symlink_status(FsPath(workbook), ec))) {
     err << workbook << say(" already exists; it is not overwritten. Choose a new file name.",
                            " 已存在，不会被覆盖。请换一个文件名。")
         << '\n';
@@ -21,7 +21,7 @@ int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::o
   }
   xls::WriterSheet sheet;
   try {
-    sheet = xls::ReadCsvFile(csv);
+    sheet = xls::ReadCsvFile(FsPath(csv));
   } catch (const xls::CsvError& e) {
     err << say("Cannot use ", "无法使用 ") << csv << say(": ", "：") << e.what() << '\n';
     return kUnusable;
@@ -35,7 +35,7 @@ int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::o
     return kUnusable;
   }
   try {
-    xls::WriteNewFile(workbook, bytes);
+    xls::WriteNewFile(FsPath(workbook), bytes);
   } catch (const xls::XlsError& e) {
     err << say("Cannot write ", "无法写入 ") << workbook << say(": ", "：") << e.what() << '\n';
     return kProblems;

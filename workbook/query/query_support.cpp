@@ -103,12 +103,14 @@ std::string XlsErrorText(const xls::XlsError& e, Say say) {
   return detail.empty() ? what : std::string(what) + " (" + detail + ")";
 }
 
+fs::path FsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 xls::WorkbookModel ReadModel(const std::string& path) {
   std::error_code ec;
-  auto status = fs::status(path, ec);
+  auto status = fs::status(FsPath(path), ec);
   if (ec || !fs::exists(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "no such file: " + path);
   if (!fs::is_regular_file(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "not a file: " + path);
-  auto file = xls::CompoundFile::Parse(xls::ReadWholeFile(path));
+  auto file = xls::CompoundFile::Parse(xls::ReadWholeFile(FsPath(path)));
   if (!file.HasStream("Workbook")) {
     if (file.HasStream("Book")) throw xls::XlsError(xls::XlsErrorCode::OldFormat, "a BIFF5 \"Book\" stream");
     throw xls::XlsError(xls::XlsErrorCode::NoWorkbookStream, "");

@@ -3,6 +3,7 @@
 // compared as SQL compares them, the workbook read as the engine reads it, and the program's own
 // data source opened as the window opens it. Everything printed is UTF-8.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -48,6 +49,10 @@ std::string Quoted(std::string_view s);
 std::string XlsErrorText(const xls::XlsError& e, Say say);
 
 // The workbook as the engine reads it. Throws XlsError.
+// Paths arrive as UTF-8; built from a narrow string, a path on Windows would go through the ANSI
+// code page and lose every character outside it.
+std::filesystem::path FsPath(const std::string& utf8);
+
 xls::WorkbookModel ReadModel(const std::string& path);
 // The sheet [sheet1$] names: sheet1 in any case, a worksheet.
 const xls::Sheet* FindSheet1(const xls::WorkbookModel& model);

@@ -17,7 +17,7 @@ int Statement(const std::string& path, const std::string& statement, Say say, st
     return kProblems;
   }
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
+  if (!fs::exists(FsPath(path), ec)) {
     err << say("No such workbook: ", "工作簿不存在：") << path << '\n';
     return kUnusable;
   }

@@ -12,7 +12,6 @@
 #include <map>
 #include <random>
 #include <sstream>
-#include <unistd.h>
 
 #include "workbook/file/whole_file.h"
 
@@ -52,6 +51,13 @@ Bytes Pattern(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
+// olefile (Debian's python3-olefile) as the independent reader: in the Linux build only, since the
+// Windows build's tests run under Wine without Python.
+#ifdef _WIN32
+constexpr bool kOlefile = false;
+std::pair<int, std::string> RunOle(const std::string&) { return {-1, "no olefile under Windows"}; }
+#else
+constexpr bool kOlefile = true;
 // Runs the olefile helper; returns its exit status and standard output.
 std::pair<int, std::string> RunOle(const std::string& args) {
   const std::string command = std::string(VELUMIN_PYTHON) + " " + kScript.string() + " " + args + " 2>&1";
@@ -63,6 +69,7 @@ std::pair<int, std::string> RunOle(const std::string& args) {
   const int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
+#endif
 
 // Appended, not "'" + ...: g++ 12 at -O3 warns falsely (-Wrestrict) inside operator+(const char*, string&&).
 std::string Quote(const fs::path& p) { return std::string("'").append(p.string()).append("'"); }
@@ -91,8 +98,9 @@ std::map<std::string, std::string> OurStreams(const CompoundFile& cf) {
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "cfb-test-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
+    std::random_device random;
+    do path_ = fs::temp_directory_path() / ("cfb-test-" + std::to_string(random()));
+    while (!fs::create_directory(path_));
   }
   ~TempDir() { fs::remove_all(path_); }
   fs::path operator/(const std::string& name) const { return path_ / name; }
@@ -152,7 +160,9 @@ TEST(CompoundFileBuild, OlefileReadsWhatWeWrite) {
     std::map<std::string, std::string> expected;
     for (const auto& [name, data] : cases[i])
       expected[Hex(name)] = std::to_string(data.size()) + " " + std::to_string(Crc32(data));
-    EXPECT_EQ(OleStreams(path), expected);
+    if (kOlefile) {
+      EXPECT_EQ(OleStreams(path), expected);
+    }
     const CompoundFile cf = CompoundFile::Parse(file);
     EXPECT_EQ(OurStreams(cf), expected);
     EXPECT_EQ(cf.version(), 3);
@@ -174,7 +184,9 @@ TEST(CompoundFileBuild, ManyStreamsFormAValidTree) {
   }
   EXPECT_TRUE(cf.HasStream("S0"));  // names compare case-insensitively
   EXPECT_FALSE(cf.HasStream("s"));
-  EXPECT_EQ(OleStreams(dir / "many.xls"), OurStreams(cf));
+  if (kOlefile) {
+    EXPECT_EQ(OleStreams(dir / "many.xls"), OurStreams(cf));
+  }
 }
 
 TEST(CompoundFileBuild, RefusesBadNames) {
@@ -192,7 +204,9 @@ TEST(CompoundFileSamples, StreamsMatchOlefile) {
     SCOPED_TRACE(file.filename().string());
     const CompoundFile cf = CompoundFile::Parse(ReadWholeFile(file));
     EXPECT_TRUE(cf.HasStream("Workbook"));
-    EXPECT_EQ(OurStreams(cf), OleStreams(file));
+    if (kOlefile) {
+      EXPECT_EQ(OurStreams(cf), OleStreams(file));
+    }
   }
 }
 
@@ -230,12 +244,13 @@ void CheckReplacement(const fs::path& original, const Bytes& content, const Temp
   const fs::path out = dir / "replaced.xls";
   WriteWholeFile(out, after);
 
-  auto expected = OleStreams(original);
-  expected[Hex("Workbook")] = std::to_string(content.size()) + " " + std::to_string(Crc32(content));
-  EXPECT_EQ(OleStreams(out), expected);
-  const auto [status, report] =
-      RunOle("preserved " + Quote(original) + " " + Quote(out) + " Workbook");
-  EXPECT_EQ(status, 0) << report;
+  if (kOlefile) {
+    auto expected = OleStreams(original);
+    expected[Hex("Workbook")] = std::to_string(content.size()) + " " + std::to_string(Crc32(content));
+    EXPECT_EQ(OleStreams(out), expected);
+    const auto [status, report] = RunOle("preserved " + Quote(original) + " " + Quote(out) + " Workbook");
+    EXPECT_EQ(status, 0) << report;
+  }
   EXPECT_EQ(CompoundFile::Parse(after).ReadStream("Workbook"), content);
 }
 
@@ -305,7 +320,9 @@ TEST(CompoundFileReplace, GrowthPastTheHeaderAllocationIndex) {
   EXPECT_EQ(Get32(after, 72), 1u);  // one DIFAT sector now
   // And a built file that needs DIFAT from the start.
   WriteWholeFile(dir / "bigger.xls", CompoundFile::Build({{"Workbook", grown}}));
-  EXPECT_EQ(OleStreams(dir / "bigger.xls")[Hex("Workbook")], "9000000 " + std::to_string(Crc32(grown)));
+  if (kOlefile) {
+    EXPECT_EQ(OleStreams(dir / "bigger.xls")[Hex("Workbook")], "9000000 " + std::to_string(Crc32(grown)));
+  }
 }
 
 TEST(CompoundFileReplace, UnknownStreamAndSharedSectorsAreRefused) {
@@ -359,6 +376,8 @@ TEST(CompoundFileReplace, NestedStreamsKeepTheirBytes) {
     for (const std::size_t size : {20000, 3000, 100}) {
       const Bytes content = Pattern(size, 3);
       WriteWholeFile(dir / "out.xls", cf.WithStreamReplaced("Workbook", content));
+      EXPECT_EQ(CompoundFile::Parse(ReadWholeFile(dir / "out.xls")).ReadStream("Workbook"), content);
+      if (!kOlefile) continue;
       auto ole = OleStreams(dir / "out.xls", true);
       EXPECT_EQ(ole[Hex("Stor/A")], std::to_string(nested_size) + " " + std::to_string(Crc32(nested)));
       EXPECT_EQ(ole[Hex("Workbook")], std::to_string(size) + " " + std::to_string(Crc32(content)));
@@ -450,7 +469,9 @@ TEST(CompoundFileVersion4, ReadsAndReplaces) {
   EXPECT_EQ(cf.version(), 4);
   EXPECT_EQ(cf.ReadStream("Workbook"), workbook);
   EXPECT_EQ(cf.ReadStream("Small"), small);
-  EXPECT_EQ(OurStreams(cf), OleStreams(path));
+  if (kOlefile) {
+    EXPECT_EQ(OurStreams(cf), OleStreams(path));
+  }
   for (const std::size_t size : {30000, 9000, 5000, 2000}) {
     SCOPED_TRACE(size);
     CheckReplacement(path, Pattern(size, static_cast<std::uint32_t>(size)), dir);

@@ -1,18 +1,19 @@
 #include "workbook/file/whole_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace velumin::xls {
 namespace {
 
 struct TempDir {
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "whole-file-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
+    std::random_device random;
+    do path = std::filesystem::temp_directory_path() / ("whole-file-" + std::to_string(random()));
+    while (!std::filesystem::create_directory(path));
   }
   ~TempDir() { std::filesystem::remove_all(path); }
   std::filesystem::path path;
@@ -35,9 +36,11 @@ TEST(WriteNewFile, CreatesAndNeverOverwrites) {
   }
   EXPECT_EQ(std::filesystem::file_size(path), first.size());
 
+#ifndef _WIN32  // Wine makes no symbolic links, and Windows only with a privilege
   std::filesystem::create_symlink(dir / "missing-target", dir / "link.xls");
   EXPECT_THROW(WriteNewFile(dir / "link.xls", second), XlsError);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing-target"));
+#endif
   EXPECT_THROW(WriteNewFile(dir / "no-such-folder" / "x.xls", second), XlsError);
 }
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "core/encoding.h"
@@ -18,9 +19,16 @@ namespace fs = std::filesystem;
 // An update prints how many rows it changed, as the data source counts them: every row its condition
 // matches, whatever "where" stands in a text, a bracketed name or parentheses.
 TEST(StatementCommand, AnUpdatePrintsTheRowsItChanged) {
-  std::string folder_template = (fs::temp_directory_path() / "query-tool-XXXXXX").string();
-  const fs::path folder = mkdtemp(folder_template.data());
-  setenv("ODBCSYSINI", folder.c_str(), 1);  // no ODBC driver of the Excel driver's name: the engine serves
+  std::random_device random;
+  fs::path folder;
+  do folder = fs::temp_directory_path() / ("query-tool-" + std::to_string(random()));
+  while (!fs::create_directory(folder));
+  // No ODBC driver of the Excel driver's name: the engine serves.
+#ifdef _WIN32
+  _putenv_s("ODBCSYSINI", folder.string().c_str());
+#else
+  setenv("ODBCSYSINI", folder.c_str(), 1);
+#endif
   const fs::path book = folder / "book.xls";
   xls::WriterSheet sheet;
   sheet.rows.push_back({"序号", "中文", "假名", "易忘词库", "a where b", "somewhere"});

@@ -1,11 +1,11 @@
 #include "workbook/source/tests/file_fixture.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include "core/encoding.h"
@@ -15,9 +15,9 @@
 namespace velumin::testing {
 
 TempDir::TempDir() {
-  char pattern[] = "/tmp/velumin-source-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  do path_ = std::filesystem::temp_directory_path() / ("velumin-source-" + std::to_string(random()));
+  while (!std::filesystem::create_directory(path_));
 }
 
 TempDir::~TempDir() {
@@ -52,10 +52,25 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) { return xls::ReadWholeFile(path); }
 
-Text ConnectionFor(const std::filesystem::path& path) {
-  return Text(语句::连接串前缀) + Utf8ToText(path.string()) + 语句::连接串后缀;
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+Text ConnectionFor(const std::filesystem::path& path) {
+  return Text(语句::连接串前缀) + Utf8ToText(Utf8Of(path)) + 语句::连接串后缀;
+}
+
+#ifdef _WIN32
+std::set<std::string> XlrdCells(const std::filesystem::path&) {
+  ADD_FAILURE() << "xlrd runs in the Linux build";
+  return {};
+}
+#else
 std::set<std::string> XlrdCells(const std::filesystem::path& path) {
   const std::string command =
       std::string(VELUMIN_PYTHON) + " '" + VELUMIN_SOURCE_TEST_DIR + "/xlrd_cells.py' '" + path.string() + "' 2>&1";
@@ -72,5 +87,6 @@ std::set<std::string> XlrdCells(const std::filesystem::path& path) {
   for (std::string line; std::getline(stream, line);) lines.insert(line);
   return lines;
 }
+#endif
 
 }  // namespace velumin::testing

@@ -34,7 +34,18 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 // "DBQ=<path>;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False", as start-up builds it.
 Text ConnectionFor(const std::filesystem::path& path);
 
-// xlrd's cells, one line each: "sheet row col type value".
+// Paths to and from UTF-8: built from a narrow string, a path on Windows would go through the ANSI
+// code page.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
+
+// xlrd's cells, one line each: "sheet row col type value". Debian's Python is not there for the
+// Windows build's tests, which run under Wine: they leave xlrd to the Linux build.
+#ifdef _WIN32
+inline constexpr bool kXlrd = false;
+#else
+inline constexpr bool kXlrd = true;
+#endif
 std::set<std::string> XlrdCells(const std::filesystem::path& path);
 
 }  // namespace velumin::testing

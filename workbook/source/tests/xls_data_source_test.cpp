@@ -3,7 +3,6 @@
 #include "workbook/source/xls_data_source.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -45,18 +44,20 @@ class WorkbookFile : public ::testing::Test {
   }
 
   TempDir dir_;
-  fs::path path_ = dir_.path() / TextToUtf8(语句::工作簿文件名);
+  fs::path path_ = dir_.path() / PathFromUtf8(TextToUtf8(语句::工作簿文件名));
 };
 
 class FlagsOnFile : public WorkbookFile, public ::testing::WithParamInterface<xls::WriterOptions> {};
 
 TEST_P(FlagsOnFile, SetAndClearedFlagsSurviveReopeningAndNoOtherCellChanges) {
   WriteVocabulary(GetParam());
-  const std::set<std::string> original = XlrdCells(path_);
+  const std::set<std::string> original = kXlrd ? XlrdCells(path_) : std::set<std::string>{};
   // xlrd's line of a flag "1": sheet 1, row, column 7, a text cell.
   auto flag_line = [](int row) { return "1\t" + std::to_string(row) + "\t7\t1\t'1'"; };
-  ASSERT_TRUE(original.count(flag_line(7)));   // the first row of serial 7 holds "1" already
-  ASSERT_FALSE(original.count(flag_line(8)));
+  if (kXlrd) {
+    ASSERT_TRUE(original.count(flag_line(7)));  // the first row of serial 7 holds "1" already
+    ASSERT_FALSE(original.count(flag_line(8)));
+  }
 
   XlsDataSource ds;
   ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_))) << TextToUtf8(ds.LastError());
@@ -69,7 +70,9 @@ TEST_P(FlagsOnFile, SetAndClearedFlagsSurviveReopeningAndNoOtherCellChanges) {
   }
   std::set<std::string> expected = original;
   expected.insert(flag_line(8));
-  EXPECT_EQ(XlrdCells(path_), expected);
+  if (kXlrd) {
+    EXPECT_EQ(XlrdCells(path_), expected);
+  }
 
   ASSERT_TRUE(ds.Execute(Text(语句::删除易忘前缀) + "7")) << TextToUtf8(ds.LastError());
   {
@@ -80,7 +83,9 @@ TEST_P(FlagsOnFile, SetAndClearedFlagsSurviveReopeningAndNoOtherCellChanges) {
   }
   expected = original;
   expected.erase(flag_line(7));
-  EXPECT_EQ(XlrdCells(path_), expected);
+  if (kXlrd) {
+    EXPECT_EQ(XlrdCells(path_), expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WriterOptions, FlagsOnFile,
@@ -111,7 +116,7 @@ TEST_F(WorkbookFile, AnOutsideEditBetweenOpenAndUpdateIsKept) {
 // ends as the last update left it, reads, and nothing but the workbook and its lock file remains.
 TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
   WriteVocabulary();
-  const std::set<std::string> original = XlrdCells(path_);
+  const std::set<std::string> original = kXlrd ? XlrdCells(path_) : std::set<std::string>{};
   XlsDataSource first, second;
   ASSERT_TRUE(first.OpenWorkbook(ConnectionFor(path_)));
   ASSERT_TRUE(second.OpenWorkbook(ConnectionFor(path_)));
@@ -120,13 +125,15 @@ TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
     ASSERT_TRUE(ds.Execute(Text(i % 2 == 0 ? 语句::加入易忘前缀 : 语句::删除易忘前缀) + "2")) << i;
   }
   // The last of the 25 adds: serial 2 is sheet row 2, its flag column 7.
-  std::set<std::string> expected = original;
-  expected.insert("1\t2\t7\t1\t'1'");
-  EXPECT_EQ(XlrdCells(path_), expected);
+  if (kXlrd) {
+    std::set<std::string> expected = original;
+    expected.insert("1\t2\t7\t1\t'1'");
+    EXPECT_EQ(XlrdCells(path_), expected);
+  }
   EXPECT_EQ(Flags(first, 2), (V{"1", ""}));
   std::set<fs::path> names;
-  for (const auto& e : fs::directory_iterator(dir_.path())) names.insert(e.path());
-  EXPECT_EQ(names, (std::set<fs::path>{path_, xls::WriteLockPath(path_)}));
+  for (const auto& e : fs::directory_iterator(dir_.path())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<fs::path>{path_.filename(), PathFromUtf8(xls::WriteLockPath(Utf8Of(path_))).filename()}));
 }
 
 TEST_F(WorkbookFile, ReadOnlyFileOrConnectionRefusesAndChangesNothing) {
@@ -134,21 +141,21 @@ TEST_F(WorkbookFile, ReadOnlyFileOrConnectionRefusesAndChangesNothing) {
   const auto bytes = ReadFile(path_);
   XlsDataSource ds;
   ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_)));
-  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  fs::permissions(path_, fs::perms(0444));  // on Windows: the read-only attribute
   EXPECT_FALSE(ds.Execute(Text(语句::加入易忘前缀) + "2"));
   EXPECT_NE(ds.LastError().find("无法保存"), Text::npos);
   EXPECT_EQ(ReadFile(path_), bytes);
   EXPECT_EQ(Flags(ds, 2), (V{"", ""}));
   EXPECT_EQ(Count(ds, kFlagCount), 4);
   // Writable again: the same update goes through.
-  ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
+  fs::permissions(path_, fs::perms(0644));
   EXPECT_TRUE(ds.Execute(Text(语句::加入易忘前缀) + "2")) << TextToUtf8(ds.LastError());
   EXPECT_EQ(Count(ds, kFlagCount), 5);
 
   // Without ReadOnly=False the connection is read-only, as the Excel driver's.
   const auto saved = ReadFile(path_);
   XlsDataSource reader;
-  ASSERT_TRUE(reader.OpenWorkbook(Text("DBQ=") + Utf8ToText(path_.string())));
+  ASSERT_TRUE(reader.OpenWorkbook(Text("DBQ=") + Utf8ToText(Utf8Of(path_))));
   EXPECT_FALSE(reader.Execute(Text(语句::删除易忘前缀) + "2"));
   EXPECT_NE(reader.LastError().find("只读"), Text::npos);
   EXPECT_EQ(ReadFile(path_), saved);

@@ -138,8 +138,10 @@ TEST(CsvImport, FileBecomesAWorkbookEveryReaderAgreesWith) {
 
   const auto xls = dir / "words.xls";
   WriteNewFile(xls, WriteXls({sheet}));
-  const auto result = testing_support::CheckFile(xls, {sheet}, WriterOptions{});
-  EXPECT_EQ(result.exit_code, 0) << result.output;
+  if (testing_support::kCheckXls) {
+    const auto result = testing_support::CheckFile(xls, {sheet}, WriterOptions{});
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+  }
 
   try {
     ReadCsvFile(dir / "missing.csv");

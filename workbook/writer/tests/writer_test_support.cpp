@@ -1,12 +1,14 @@
 #include "workbook/writer/tests/writer_test_support.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <bit>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "workbook/file/whole_file.h"
@@ -30,14 +32,13 @@ void JsonString(std::ostream& out, const std::string& s) {
   out << '"';
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
 }  // namespace
 
 TempDir::TempDir(const std::string& name) {
   static std::atomic<int> counter{0};
+  static const unsigned process = std::random_device()();  // apart from other runs
   path_ = std::filesystem::temp_directory_path() /
-          ("velumin-writer-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
+          ("velumin-writer-" + std::to_string(process) + "-" + std::to_string(counter++) + "-" + name);
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }
@@ -79,6 +80,13 @@ std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOpt
 
 namespace {
 
+#ifdef _WIN32
+CheckResult RunChecker(const std::filesystem::path&, const std::filesystem::path&) {
+  return {-1, "check_xls.py runs in the Linux build"};
+}
+#else
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
 CheckResult RunChecker(const std::filesystem::path& xls, const std::filesystem::path& json) {
   const std::string command = std::string(VELUMIN_PYTHON) + " " +
                               Quote(std::string(VELUMIN_WRITER_TEST_DIR) + "/check_xls.py") + " " +
@@ -92,6 +100,7 @@ CheckResult RunChecker(const std::filesystem::path& xls, const std::filesystem::
   const int status = ::pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
+#endif
 
 }  // namespace
 

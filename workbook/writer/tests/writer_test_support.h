@@ -6,7 +6,21 @@
 
 #include "workbook/writer/xls_writer.h"
 
+// check_xls.py needs Debian's Python: the Windows build's tests, which run under Wine, skip the cases
+// that only it can judge, and the Linux build runs them.
+#ifdef _WIN32
+#define VELUMIN_NEEDS_CHECK_XLS() GTEST_SKIP() << "check_xls.py runs in the Linux build"
+#else
+#define VELUMIN_NEEDS_CHECK_XLS() (void)0
+#endif
+
 namespace velumin::xls::testing_support {
+
+#ifdef _WIN32
+inline constexpr bool kCheckXls = false;
+#else
+inline constexpr bool kCheckXls = true;
+#endif
 
 // A fresh empty folder for one test, removed with everything in it when the object goes.
 class TempDir {

@@ -3,7 +3,6 @@
 #include "workbook/writer/xls_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -95,6 +94,7 @@ std::vector<Shape> Shapes() {
 }
 
 TEST(XlsWriter, EveryShapeReadsBackInEveryLayout) {
+  VELUMIN_NEEDS_CHECK_XLS();
   const auto shapes = Shapes();
   for (bool sst : {true, false}) {
     for (bool index : {true, false}) {
@@ -110,6 +110,7 @@ TEST(XlsWriter, EveryShapeReadsBackInEveryLayout) {
 // 70,000 strings fill the SST far past one record: strings of both widths must split across
 // CONTINUE records, and EXTSST must still point at the right strings.
 TEST(XlsWriter, LargeSharedStringTableSplitsAcrossContinueRecords) {
+  VELUMIN_NEEDS_CHECK_XLS();
   WriterSheet sheet;
   for (int r = 0; r < 35000; ++r) {
     const std::string n = std::to_string(r);
@@ -120,6 +121,7 @@ TEST(XlsWriter, LargeSharedStringTableSplitsAcrossContinueRecords) {
 }
 
 TEST(XlsWriter, LongestTextSpansSeveralRecords) {
+  VELUMIN_NEEDS_CHECK_XLS();
   WriterSheet sheet{"sheet1", {{T(Repeat("长", 32767))}, {T(Repeat("z", 32767))}, {T(Repeat("😀", 16383) + "a")}}};
   const auto result = Check({sheet}, WriterOptions{});
   EXPECT_EQ(result.exit_code, 0) << result.output;

@@ -1,0 +1,12 @@
+#pragma once
+// Message boxes through MessageBoxW: OK only, no owner, modal for the whole task.
+#include "core/message_box.h"
+
+namespace velumin {
+
+class Win32MessageBoxes : public MessageBoxes {
+ public:
+  void show(const Text& text, const Text& title, 图标 icon) override;
+};
+
+}  // namespace velumin
