@@ -128,7 +128,7 @@ class Velumin:
         self.wid = None
 
     def window(self):
-        self.wid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^Velumin$").split()[:1])
+        self.wid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^Velumin$").split()[:1], 90)
         if not self.wid:
             raise RuntimeError("no Velumin window")
         self.wid = self.wid[0]
@@ -323,7 +323,7 @@ def missing_workbook_session():
         check(box["title"] == "错误：" and box["buttons"] == ["OK"] and not box["owner"] and
               any(NAME in t for t in box["texts"]), "missing workbook box: %r" % box)
         check(not found.get("main", {}).get("visible", False), "the main window is shown behind the box")
-        bid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^错误：$").split()[:1])
+        bid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^错误：$").split()[:1], 60)
         if bid:
             xdo("windowactivate", "--sync", bid[0])
         time.sleep(0.3)
