@@ -40,7 +40,8 @@ class WindowsFileSystemTest : public ::testing::Test {
       ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
       dir += L"\\" + std::wstring(40, L'词');
     }
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr));
+    // Wine reuses process ids: a folder an interrupted run left behind is as good as a new one.
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     dir_ = dir;
     ASSERT_GT(dir_.size(), static_cast<std::size_t>(MAX_PATH));
     GetCurrentDirectoryW(MAX_PATH + 1, old_);
