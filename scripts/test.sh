@@ -21,7 +21,7 @@ run_suite() {  # label build-dir cmake-options...
   shift 2
   suite_start=$SECONDS
   echo "=== $label: configure and build ($dir)"
-  if ! cmake -S . -B "$dir" -G Ninja "$@" || ! cmake --build "$dir" -j "$jobs"; then
+  if ! cmake -S . -B "$dir" "$@" || ! cmake --build "$dir" -j "$jobs"; then
     echo "=== $label: build failed"
     summaries+=("$label: build failed")
     status=1
@@ -52,10 +52,10 @@ count_suite() {  # label exit-code ctest-log
   skipped=$((skipped + s))
 }
 
-# Our own builds stay warning-free; a user's build (no such option) never stops at a warning.
-run_suite "normal" "$build" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_GUI=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-run_suite "sanitizers" "$build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELUMIN_SANITIZE=ON -DVELUMIN_GUI=OFF \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+# Our own builds stay warning-free (the presets of CMakePresets.json); a user's build (no such
+# option) never stops at a warning.
+run_suite "normal" "$build" --preset dev
+run_suite "sanitizers" "$build-sanitize" --preset sanitize
 if [ "${VELUMIN_WINDOWS:-1}" != 0 ]; then
   suite_start=$SECONDS
   mkdir -p build-windows
