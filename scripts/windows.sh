@@ -88,4 +88,6 @@ VELUMIN_WINDOWS_CACHE=$cache cmake --preset windows -S . -B "$build" -DVELUMIN_L
 cmake --build "$build" -j "$jobs" || fail "build failed"
 
 say "ctest under Wine"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# The JUnit report keeps every test's output: scripts/test.sh counts the skipped cases in it.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --test-output-size-passed 307200 \
+  --output-junit "$(realpath "$build")/ctest-junit.xml"
