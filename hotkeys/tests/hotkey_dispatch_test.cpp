@@ -141,16 +141,30 @@ TEST_F(热键测试, KeysReachTheirHandlers) {
   EXPECT_EQ(状态.当前位置, 2);
 }
 
-// The dispatch itself: identifiers of the latest activation only, and nothing before a drill.
+// The dispatch itself: identifiers of the latest activation only; none of the five keys acts before
+// a drill, nor while the drill buttons are disabled: the keys act under the buttons' condition.
 TEST_F(热键测试, DispatchComparesTheSlots) {
   注册热键(环境, 服务, 窗口, 标签4句柄);
   释放热键(环境, 服务, 窗口);
   注册热键(环境, 服务, 窗口, 标签4句柄);  // 33006 .. 33010
+  const auto 五键都按 = [&] {
+    for (std::int32_t 标识 = 33006; 标识 <= 33010; ++标识) 热键分发(环境, 标识, 0);
+  };
+  控件.writes.clear();
+  五键都按();  // before a drill, as the program starts: no words, the drill buttons disabled
+  EXPECT_EQ(状态.当前位置, 0) << "before a drill nothing acts";
+  EXPECT_TRUE(控件.writes.empty()) << "before a drill nothing acts";
+
   造背默();
-  控件.setDisabled(按钮_上一个, 1);
-  热键分发(环境, 33007, 0);
-  EXPECT_EQ(状态.当前位置, 2) << "before a drill nothing acts";
-  控件.setDisabled(按钮_上一个, 0);
+  for (const char* 按钮 : {按钮_下一个, 按钮_上一个, 按钮_显示全部, 按钮_删除易忘词库, 按钮_加入易忘词库})
+    控件.setDisabled(按钮, 1);
+  控件.writes.clear();
+  五键都按();
+  EXPECT_EQ(状态.当前位置, 2) << "with the drill buttons disabled nothing acts";
+  EXPECT_TRUE(控件.writes.empty()) << "with the drill buttons disabled nothing acts";
+  EXPECT_TRUE(数据源.log.size() == 1) << "only the open call";
+  for (const char* 按钮 : {按钮_下一个, 按钮_上一个, 按钮_显示全部, 按钮_删除易忘词库, 按钮_加入易忘词库})
+    控件.setDisabled(按钮, 0);
   for (std::int32_t 旧或陌生 : {33002, 33011, 0, -1}) 热键分发(环境, 旧或陌生, 0);
   EXPECT_EQ(状态.当前位置, 2);
   EXPECT_TRUE(数据源.log.size() == 1) << "only the open call";
