@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/control_names.h"
 #include "testing/fake_controls.h"
 
@@ -26,20 +28,23 @@ TEST(RadioHandlers, EachWritesOnlyItsBoxesInOrder) {
       {"顺序", 单选框_顺序背默_被单击, {"disabled " + 抽 + "=1"}},
       {"随机", 单选框_随机抽取_被单击, {"disabled " + 抽 + "=0"}},
   };
+  // From either state of the boxes: a handler sets its boxes, it does not toggle them, and leaves
+  // the other boxes, the texts and the label 至 as they were.
   for (const auto& e : 例子) {
-    FakeControls 控件组;
-    // start from the opposite of what the handler writes, so a missing write shows
-    for (const Text& 框 : {起, 止, 抽}) 控件组.setDisabled(框, e.写入[0].back() == '1' ? 0 : 1);
-    控件组.setText(起, "5");
-    控件组.writes.clear();
-    e.处理(控件组);
-    EXPECT_EQ(控件组.writes, e.写入) << e.名字;
-    for (const Text& w : e.写入) {
-      const Text 名 = w.substr(9, w.size() - 11);
-      EXPECT_EQ(控件组.disabled(名), w.back() - '0') << e.名字;
+    for (int 起初 : {0, 1}) {
+      SCOPED_TRACE(起初);
+      FakeControls 控件组;
+      for (const Text& 框 : {起, 止, 抽}) 控件组.setDisabled(框, 起初);
+      控件组.setText(起, "5");
+      控件组.writes.clear();
+      e.处理(控件组);
+      EXPECT_EQ(控件组.writes, e.写入) << e.名字;
+      std::map<Text, int> 期望{{起, 起初}, {止, 起初}, {抽, 起初}};
+      for (const Text& w : e.写入) 期望[w.substr(9, w.size() - 11)] = w.back() - '0';
+      for (const auto& [框, 值] : 期望) EXPECT_EQ(控件组.disabled(框), 值) << e.名字 << " " << 框;
+      EXPECT_EQ(控件组.text(起), "5");
+      EXPECT_EQ(控件组.disabled(控件::标签1), 1) << e.名字;
     }
-    EXPECT_EQ(控件组.text(起), "5");
-    EXPECT_EQ(控件组.disabled(控件::标签1), 1) << e.名字;
   }
 }
 
