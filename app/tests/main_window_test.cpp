@@ -418,27 +418,45 @@ TEST_F(WindowTest, EscapeClosesFromAnyControl) {
   }
 }
 
+// The box is read and closed from inside its own event loop, and only then checked: an assertion
+// that failed while it is open would leave exec() waiting for ever.
 TEST(QtMessageBoxesTest, OnlyOkNoOwnerApplicationModal) {
   struct {
     图标 icon;
     QMessageBox::Icon expected;
   } cases[] = {{图标::错误, QMessageBox::Critical}, {图标::感叹号, QMessageBox::Warning}};
   for (const auto& c : cases) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
+    struct {
+      bool shown = false;
+      QString text, title;
+      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      QMessageBox::StandardButtons buttons;
+      QWidget* parent = nullptr;
+      Qt::WindowModality modality = Qt::NonModal;
+    } seen;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
-      seen = true;
-      EXPECT_EQ(box->text(), QStringLiteral("Office未正确安装，请重新安装Office。\n第二行"));
-      EXPECT_EQ(box->windowTitle(), QStringLiteral("错误："));
-      EXPECT_EQ(box->icon(), c.expected);
-      EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-      EXPECT_EQ(box->parentWidget(), nullptr);
-      EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-      box->button(QMessageBox::Ok)->click();
+      if (box == nullptr) return;
+      look.stop();
+      seen = {true, box->text(), box->windowTitle(), box->icon(), box->standardButtons(), box->parentWidget(),
+              box->windowModality()};
+      if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        ok->click();
+      else
+        box->done(0);
     });
+    look.start();
     QtMessageBoxes().show(T("Office未正确安装，请重新安装Office。\r\n第二行"), T("错误："), c.icon);
-    EXPECT_TRUE(seen);
+    look.stop();
+    ASSERT_TRUE(seen.shown) << "no modal box";
+    EXPECT_EQ(seen.text, QStringLiteral("Office未正确安装，请重新安装Office。\n第二行"));
+    EXPECT_EQ(seen.title, QStringLiteral("错误："));
+    EXPECT_EQ(seen.icon, c.expected);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.parent, nullptr);
+    EXPECT_EQ(seen.modality, Qt::ApplicationModal);
   }
 }
 
