@@ -427,7 +427,7 @@ TEST(QtMessageBoxesTest, OnlyOkNoOwnerApplicationModal) {
   } cases[] = {{图标::错误, QMessageBox::Critical}, {图标::感叹号, QMessageBox::Warning}};
   for (const auto& c : cases) {
     struct {
-      bool shown = false;
+      bool shown = false, message_box = false;
       QString text, title;
       QMessageBox::Icon icon = QMessageBox::NoIcon;
       QMessageBox::StandardButtons buttons;
@@ -437,10 +437,16 @@ TEST(QtMessageBoxesTest, OnlyOkNoOwnerApplicationModal) {
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
       look.stop();
-      seen = {true, box->text(), box->windowTitle(), box->icon(), box->standardButtons(), box->parentWidget(),
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box == nullptr) {  // some other dialog: closed all the same
+        seen.shown = true;
+        modal->close();
+        return;
+      }
+      seen = {true, true, box->text(), box->windowTitle(), box->icon(), box->standardButtons(), box->parentWidget(),
               box->windowModality()};
       if (QAbstractButton* ok = box->button(QMessageBox::Ok))
         ok->click();
@@ -451,6 +457,7 @@ TEST(QtMessageBoxesTest, OnlyOkNoOwnerApplicationModal) {
     QtMessageBoxes().show(T("Office未正确安装，请重新安装Office。\r\n第二行"), T("错误："), c.icon);
     look.stop();
     ASSERT_TRUE(seen.shown) << "no modal box";
+    ASSERT_TRUE(seen.message_box) << "a modal dialog, but no message box";
     EXPECT_EQ(seen.text, QStringLiteral("Office未正确安装，请重新安装Office。\n第二行"));
     EXPECT_EQ(seen.title, QStringLiteral("错误："));
     EXPECT_EQ(seen.icon, c.expected);
