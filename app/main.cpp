@@ -4,16 +4,28 @@
 
 #include "app/main_window.h"
 #include "app/neutral_shaping.h"
+#include "app/program_entry.h"
 #include "app/qt_message_boxes.h"
 #include "app/startup.h"
 #include "workbook/source/workbook_data_source.h"
 
 namespace {
 
-// Runs the clean-up of the program state when main ends, on every way out.
-struct StateCleanup {
-  velumin::程序状态& state;
-  ~StateCleanup() { velumin::清理程序状态(state); }
+// The Qt window with its data source and message boxes; they go in reverse order, the window first.
+class QtProgramWindow : public velumin::程序窗口 {
+ public:
+  explicit QtProgramWindow(velumin::程序状态& state)
+      : source_(velumin::MakeWorkbookDataSource()), window_(state, *source_, boxes_) {}
+  velumin::启动结果 启动() override { return velumin::启动(window_.environment(), velumin::真实文件系统()); }
+  void 运行() override {
+    window_.show();
+    QApplication::exec();
+  }
+
+ private:
+  std::unique_ptr<velumin::DataSource> source_;  // the connection lives as long as the window
+  velumin::QtMessageBoxes boxes_;
+  velumin::MainWindow window_;
 };
 
 }  // namespace
@@ -22,15 +34,5 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   velumin::UseNeutralShapingLanguage();
   velumin::程序状态 state;
-  StateCleanup cleanup{state};
-  // The connection belongs to the data source and goes before the state's clean-up, after the window.
-  std::unique_ptr<velumin::DataSource> source = velumin::MakeWorkbookDataSource();
-  velumin::QtMessageBoxes boxes;
-  velumin::MainWindow window(state, *source, boxes);
-
-  if (velumin::启动(window.environment(), velumin::真实文件系统()) == velumin::启动结果::结束程序) return 0;
-
-  window.show();
-  app.exec();
-  return 0;
+  return velumin::运行程序(state, [&] { return std::make_unique<QtProgramWindow>(state); });
 }

@@ -1,11 +1,15 @@
 #include "app/startup.h"
 
+#include "app/program_entry.h"
+
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/encoding.h"
@@ -104,10 +108,52 @@ TEST_F(StartupTest, MissingWorkbookShowsTheBoxAndEndsTheProgram) {
   EXPECT_EQ(消息框.boxes[0].text, "词汇表“新标准日本语初级词汇表.xls”不存在！请将“新标准日本语初级词汇表.xls”放入运行目录。");
   EXPECT_TRUE(数据源.log.empty());
   EXPECT_TRUE(控件组.writes.empty());
-  // The entry cleans up on this path too.
-  清理程序状态(状态);
-  EXPECT_TRUE(状态.词汇表路径.empty());
-  EXPECT_EQ(状态.词汇表路径.capacity(), Text().capacity());
+}
+
+// The program's entry over the real start-up: on each way out (start-up ending the program, the
+// message loop ending, an exception from it) the window goes first and then the clean-up releases
+// the program state.
+TEST_F(StartupTest, EntryCleansUpOnEveryWayOut) {
+  计数结果(5.0);
+  struct 假窗口 : 程序窗口 {
+    StartupTest& 测试;
+    bool 抛出;
+    std::vector<std::string>& 记录;
+    假窗口(StartupTest& t, bool 抛, std::vector<std::string>& 记) : 测试(t), 抛出(抛), 记录(记) {}
+    ~假窗口() override { 记录.push_back(测试.状态.词汇表路径.empty() ? "window gone after the clean-up" : "window gone"); }
+    启动结果 启动() override {
+      记录.push_back("start-up");
+      return 测试.运行();
+    }
+    void 运行() override {
+      记录.push_back("message loop");
+      测试.状态.已选序号 = {1, 2, 3};
+      if (抛出) throw std::runtime_error("from the loop");
+    }
+  };
+  const struct {
+    bool 有工作簿, 抛出;
+    std::vector<std::string> 记录;
+  } 例子[] = {
+      {false, false, {"start-up", "window gone"}},
+      {true, false, {"start-up", "message loop", "window gone"}},
+      {true, true, {"start-up", "message loop", "window gone"}},
+  };
+  for (const auto& e : 例子) {
+    SCOPED_TRACE(std::to_string(e.有工作簿) + std::to_string(e.抛出));
+    有工作簿 = e.有工作簿;
+    std::vector<std::string> 记录;
+    try {
+      EXPECT_EQ(运行程序(状态, [&] { return std::make_unique<假窗口>(*this, e.抛出, 记录); }), 0);
+      EXPECT_FALSE(e.抛出);
+    } catch (const std::runtime_error&) {
+      EXPECT_TRUE(e.抛出);
+    }
+    EXPECT_EQ(记录, e.记录);
+    EXPECT_TRUE(状态.词汇表路径.empty());
+    EXPECT_EQ(状态.词汇表路径.capacity(), Text().capacity());
+    EXPECT_EQ(状态.已选序号.capacity(), 0u);
+  }
 }
 
 #ifndef _WIN32  // the Windows file system has its tests beside the Windows window

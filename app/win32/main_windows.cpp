@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "app/program_entry.h"
 #include "app/startup.h"
 #include "app/win32/win32_main_window.h"
 #include "app/win32/win32_message_boxes.h"
@@ -10,25 +11,27 @@
 
 namespace {
 
-// Runs the clean-up of the program state when the entry returns, on every way out.
-struct StateCleanup {
-  velumin::程序状态& state;
-  ~StateCleanup() { velumin::清理程序状态(state); }
+// The Win32 window with its data source and message boxes; they go in reverse order, the window first.
+class Win32ProgramWindow : public velumin::程序窗口 {
+ public:
+  Win32ProgramWindow(velumin::程序状态& state, int show)
+      : source_(velumin::MakeWorkbookDataSource()), window_(state, *source_, boxes_), show_(show) {}
+  velumin::启动结果 启动() override { return velumin::启动(window_.environment(), velumin::真实文件系统()); }
+  void 运行() override {
+    window_.show(show_);
+    window_.run();
+  }
+
+ private:
+  std::unique_ptr<velumin::DataSource> source_;  // the connection lives as long as the window
+  velumin::Win32MessageBoxes boxes_;
+  velumin::Win32MainWindow window_;
+  int show_;
 };
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   velumin::程序状态 state;
-  StateCleanup cleanup{state};
-  // The connection belongs to the data source and goes before the state's clean-up, after the window.
-  std::unique_ptr<velumin::DataSource> source = velumin::MakeWorkbookDataSource();
-  velumin::Win32MessageBoxes boxes;
-  velumin::Win32MainWindow window(state, *source, boxes);
-
-  if (velumin::启动(window.environment(), velumin::真实文件系统()) == velumin::启动结果::结束程序) return 0;
-
-  window.show(show);
-  window.run();
-  return 0;
+  return velumin::运行程序(state, [&] { return std::make_unique<Win32ProgramWindow>(state, show); });
 }
