@@ -92,17 +92,23 @@ TEST_F(显示单词测试, DisplayTable) {
   }
 }
 
-// The radios are tested in order: 日文 before 假名 before 中文; 混合 is never read.
-TEST_F(显示单词测试, FirstCheckedDisplayDecides) {
-  控件.setChecked(单选框_混合, 1);
-  控件.setChecked(单选框_显示假名, 1);
-  控件.setChecked(单选框_显示中文, 1);
+// The window keeps one display radio button checked: the one clicked last decides the next word's
+// display, whichever was checked before it.
+TEST_F(显示单词测试, LastClickedDisplayDecides) {
   状态.背默词表 = {词("かな", "仮名", "假名")};
-  显示单词(环境, 1);
-  EXPECT_EQ(控件.text(标签_显示类型), "假名");
-  控件.setChecked(单选框_显示日文, 1);
-  显示单词(环境, 1);
-  EXPECT_EQ(控件.text(标签_显示类型), "日文");
+  const struct {
+    const char* 单选框;
+    const char* 标题;
+  } 点击们[] = {
+      {单选框_显示假名, "假名"}, {单选框_显示中文, "中文"}, {单选框_显示日文, "日文"},
+      {单选框_显示假名, "假名"}, {单选框_显示日文, "日文"}, {单选框_显示中文, "中文"},
+  };
+  for (const auto& 点 : 点击们) {
+    SCOPED_TRACE(点.单选框);
+    控件.select(点.单选框);
+    显示单词(环境, 1);
+    EXPECT_EQ(控件.text(标签_显示类型), 点.标题);
+  }
 }
 
 // The mark needs field 8 to be exactly "1".

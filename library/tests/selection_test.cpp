@@ -209,17 +209,27 @@ TEST_F(选词库测试, ClicksThatBuildNoStatementChangeNothing) {
   期望选择未变({8, 9}, 之前);
 }
 
-// Radio buttons are tested in a fixed order and the first checked one decides.
-TEST_F(选词库测试, FirstCheckedLibraryDecides) {
-  控件.setChecked(单选框_新标准日本语初级全部, 0);
-  控件.setChecked(单选框_新标准日本语初级下册, 1);
-  控件.setChecked(单选框_易忘词库, 1);
-  EXPECT_EQ(生成计数语句(环境), "select count(*) from [sheet1$] where 所属课文 > 24");
-  控件.setChecked(单选框_新标准日本语初级下册, 0);
-  控件.setChecked(单选框_自选课文词库, 1);
+// The window keeps one library radio button checked: the one clicked last decides, whichever was
+// checked before it.
+TEST_F(选词库测试, LastClickedLibraryDecides) {
   控件.setText(编辑框_课文起, "3");
   控件.setText(编辑框_课文止, "4");
-  EXPECT_EQ(生成计数语句(环境), "select count(*) from [sheet1$] where 所属课文 >= 3 and 所属课文 <= 4");
+  const struct {
+    const char* 单选框;
+    const char* 语句;
+  } 点击们[] = {
+      {单选框_易忘词库, "select count(*) from [sheet1$] where 易忘词库 = '1'"},
+      {单选框_新标准日本语初级下册, "select count(*) from [sheet1$] where 所属课文 > 24"},
+      {单选框_自选课文词库, "select count(*) from [sheet1$] where 所属课文 >= 3 and 所属课文 <= 4"},
+      {单选框_新标准日本语初级上册, "select count(*) from [sheet1$] where 所属课文 < 25"},
+      {单选框_易忘词库, "select count(*) from [sheet1$] where 易忘词库 = '1'"},
+      {单选框_新标准日本语初级全部, "select count(*) from [sheet1$] where 1 = 1"},
+  };
+  for (const auto& 点 : 点击们) {
+    SCOPED_TRACE(点.单选框);
+    控件.select(点.单选框);
+    EXPECT_EQ(生成计数语句(环境), 点.语句);
+  }
 }
 
 // A source that, like the workbook engine, reports a column it was asked for by a name it lacks.
