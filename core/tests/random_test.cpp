@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace velumin {
 namespace {
@@ -16,22 +17,37 @@ class RandomTest : public ::testing::Test {
   }
 };
 
-TEST_F(RandomTest, SeedIsTickPlusAGrowingOffset) {
+// Reseeds within one millisecond (the tick standing still) still draw differently, also where the
+// offset wraps past 2^32; and a reseed alone decides what follows, whatever was drawn before it.
+TEST_F(RandomTest, ReseedDecidesTheDraw) {
+  for (std::uint32_t tick : {1000u, 0xFFFFFFF0u}) {
+    SCOPED_TRACE(tick);
+    ResetRandomForTesting();
+    SetTickSourceForTesting([tick] { return tick; });
+    std::vector<int> first;
+    for (int i = 0; i < 200; ++i) {
+      ReseedFromClock();
+      first.push_back(RandomInRange(1, 1000000));
+    }
+    EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 190u) << "reseeds in one tick repeat";
+
+    // The same reseeds again, with other draws in between: the same values.
+    ResetRandomForTesting();
+    for (int i = 0; i < 200; ++i) {
+      for (int j = 0; j < i % 3; ++j) RandomInRange(1, 1000000);
+      ReseedFromClock();
+      ASSERT_EQ(RandomInRange(1, 1000000), first[static_cast<size_t>(i)]) << i;
+    }
+  }
+  // Another tick, other draws.
+  ResetRandomForTesting();
+  SetTickSourceForTesting([] { return 777777u; });
+  ReseedFromClock();
+  const int other = RandomInRange(1, 1000000);
+  ResetRandomForTesting();
   SetTickSourceForTesting([] { return 1000u; });
   ReseedFromClock();
-  EXPECT_EQ(LastSeedForTesting(), 1000u);                 // offset starts at 0
-  ReseedFromClock();
-  EXPECT_EQ(LastSeedForTesting(), 1000u + 1000 % 256 + 100);  // same tick, different seed
-  const std::uint32_t second = LastSeedForTesting();
-  ReseedFromClock();
-  EXPECT_EQ(LastSeedForTesting(), 1000u + (1000 % 256 + 100) + (second % 256 + 100));
-}
-
-TEST_F(RandomTest, OffsetWrapsAround32Bits) {
-  SetTickSourceForTesting([] { return 0xFFFFFFF0u; });
-  ReseedFromClock();
-  ReseedFromClock();  // 0xFFFFFFF0 + (0xF0 + 100) wraps
-  EXPECT_EQ(LastSeedForTesting(), 0xFFFFFFF0u + 0xF0u + 100u);
+  EXPECT_NE(RandomInRange(1, 1000000), other);
 }
 
 TEST_F(RandomTest, SameSeedSameDraw) {
