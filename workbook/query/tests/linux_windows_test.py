@@ -37,14 +37,34 @@ failures = []
 compared = 0
 
 
-def locales():
-    """zh_CN.UTF-8 compiled into our own folder, so the test does not depend on the machine's."""
-    path = os.path.join(work, 'locales')
-    os.makedirs(path)
-    for name, charmap in (('zh_CN', 'UTF-8'), ('C', 'UTF-8')):
-        subprocess.run(['localedef', '-c', '-i', name, '-f', charmap, os.path.join(path, name + '.UTF-8')],
-                       check=False, capture_output=True)
-    return path
+def locale_of(lang):
+    """What the Linux C library makes of LANG=lang under our LOCPATH: its LC_IDENTIFICATION title and
+    charmap, or the complaint of a locale it could not load (it then runs as C, silently)."""
+    env = dict(os.environ, LANG=lang, LOCPATH=LOCPATH)
+    env.pop('LC_ALL', None)
+    p = subprocess.run(['locale', '-k', 'title', 'charmap'], capture_output=True, text=True, env=env)
+    return p.stdout.strip() if not p.stderr else 'not loaded: ' + p.stderr.strip()
+
+
+def windows_code_page(lang):
+    """The ANSI code page Wine derives from LANG=lang (936 for Chinese), as its chcp reports it."""
+    env = dict(os.environ, LANG=lang, LOCPATH=LOCPATH)
+    env.pop('LC_ALL', None)
+    p = subprocess.run(['wine', 'cmd', '/c', 'chcp'], capture_output=True, env=env, timeout=120)
+    digits = [w for w in p.stdout.decode('ascii', 'replace').split() if w.isdigit()]
+    return digits[-1] if digits else 'none: %r' % p.stdout
+
+
+def check_locale(lang):
+    """Fails the test at once when a half would not run under its locale."""
+    linux = locale_of(lang)
+    chinese = lang.startswith('zh_CN')
+    if ('title="Chinese locale' in linux) != chinese or 'charmap="UTF-8"' not in linux:
+        sys.exit(f'LANG={lang} under LOCPATH={LOCPATH} gives Linux: {linux}')
+    code_page = windows_code_page(lang)
+    if (code_page == '936') != chinese:
+        sys.exit(f'LANG={lang} gives Wine the code page {code_page}')
+    print(f'LANG={lang}: {linux.splitlines()[0]}, Wine code page {code_page}')
 
 
 def run(tool, folder, args, lang):
@@ -67,9 +87,14 @@ def files(folder):
     return {name: open(os.path.join(folder, name), 'rb').read() for name in sorted(os.listdir(folder))}
 
 
-LOCPATH = locales()
+# zh_CN.UTF-8 and C.UTF-8 compiled by the build (LOCPATH), so the test does not depend on the machine's.
+LOCPATH = os.environ.get('LOCPATH', '')
+for name in ('C.UTF-8', 'zh_CN.UTF-8'):
+    if not os.path.isfile(os.path.join(LOCPATH, name, 'LC_CTYPE')):
+        sys.exit(f'no {name} locale in LOCPATH={LOCPATH!r}: the build compiles it')
 os.makedirs(os.path.join(work, 'odbc'))
 for lang in ('C.UTF-8', 'zh_CN.UTF-8'):
+    check_locale(lang)
     for label, csv_text in (('sample', open(SAMPLE_CSV, encoding='utf-8').read()), ('outside GBK', EXTRA_CSV)):
         case = os.path.join(work, lang + '-' + label.replace(' ', '-'))
         folders = {tool: os.path.join(case, name) for tool, name in ((LINUX, 'linux'), (WINDOWS, 'windows'))}
