@@ -46,13 +46,13 @@ def locale_of(lang):
     return p.stdout.strip() if not p.stderr else 'not loaded: ' + p.stderr.strip()
 
 
-def windows_code_page(lang):
-    """The ANSI code page Wine derives from LANG=lang (936 for Chinese), as its chcp reports it."""
+def wine_says(lang):
+    """Wine's cmd under LANG=lang, telling its code page: in English under C.UTF-8; under zh_CN.UTF-8
+    in Chinese and in the Chinese code page 936 ("当前代码页", GBK), as Wine runs the program."""
     env = dict(os.environ, LANG=lang, LOCPATH=LOCPATH)
     env.pop('LC_ALL', None)
     p = subprocess.run(['wine', 'cmd', '/c', 'chcp'], capture_output=True, env=env, timeout=120)
-    digits = [w for w in p.stdout.decode('ascii', 'replace').split() if w.isdigit()]
-    return digits[-1] if digits else 'none: %r' % p.stdout
+    return p.stdout.decode('gbk', 'replace').strip()
 
 
 def check_locale(lang):
@@ -61,10 +61,10 @@ def check_locale(lang):
     chinese = lang.startswith('zh_CN')
     if ('title="Chinese locale' in linux) != chinese or 'charmap="UTF-8"' not in linux:
         sys.exit(f'LANG={lang} under LOCPATH={LOCPATH} gives Linux: {linux}')
-    code_page = windows_code_page(lang)
-    if (code_page == '936') != chinese:
-        sys.exit(f'LANG={lang} gives Wine the code page {code_page}')
-    print(f'LANG={lang}: {linux.splitlines()[0]}, Wine code page {code_page}')
+    wine = wine_says(lang)
+    if not wine.startswith('当前代码页' if chinese else 'Active code page'):
+        sys.exit(f'LANG={lang} under LOCPATH={LOCPATH}: Wine says {wine!r}')
+    print(f'LANG={lang}: {linux.splitlines()[0]}; Wine says {wine!r}')
 
 
 def run(tool, folder, args, lang):
