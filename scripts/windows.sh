@@ -24,6 +24,7 @@ say() { echo "=== windows: $*"; }
 fail() { echo "=== windows: $*" >&2; exit 1; }
 
 # --- SQLite ---------------------------------------------------------------------------------------
+# Debian packages no SQLite for MinGW: built once from Debian's own source package, as the Linux one.
 sqlite_dir=$cache/sqlite
 bash scripts/mingw_sqlite.sh "$sqlite_dir" || fail "SQLite for MinGW failed"
 compiler_version=$($triple-gcc-posix -dumpfullversion)
