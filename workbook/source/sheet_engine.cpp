@@ -108,6 +108,8 @@ void SheetEngine::Load(const xls::Sheet& sheet) {
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
   sqlite3_set_authorizer(db_, &SheetEngine::Authorize, this);
 
+  // Our statements find a row by `rowid`, its sheet row. No column shadows that name: the layout
+  // never gives a column any of the row id's names.
   // The load is one transaction of a fresh table: nothing to roll back, so no journal.
   ExecInternal("PRAGMA journal_mode=OFF");
   ExecInternal("BEGIN");
