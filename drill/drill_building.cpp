@@ -86,7 +86,7 @@ void 背默(处理环境& 环境) {
     数据源.CloseRecordSet(状态.记录集句柄);
     if (!是空行(词表[i])) {
       全空 = false;
-      序号们[i] = 来源[i];
+      序号们[i] = 来源[i];  // the serial the row answered to: what its marks are built from
     }
   }
   if (全空) {
