@@ -1,6 +1,7 @@
 #pragma once
 // The only converters between Text (GB18030) and Unicode. Used at the edges: the window, the SQL
-// boundary, the cell reader and, on Windows, the system's wide-character calls.
+// boundary, the cell reader and, on Windows, the system's wide-character calls. UTF-8 against
+// UTF-16 is core/unicode's, whose policy for damaged input this follows.
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,5 @@ Text Utf8ToText(std::string_view utf8);
 
 std::u16string TextToUtf16(std::string_view text);
 Text Utf16ToText(std::u16string_view utf16);
-
-// Paths and console text on Windows, with the same policy for damaged input.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace velumin

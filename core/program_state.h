@@ -3,6 +3,7 @@
 // One struct, owned by the process and handed to every handler, so a test can make a fresh one.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/data_source.h"
@@ -15,6 +16,9 @@ using 词条 = std::array<Text, 8>;
 
 struct 程序状态 {
   std::vector<词条> 背默词表;          // the drill, one row per word; row r (1-based) is element r-1
+  // The serial of each row of 背默词表, the integer its row was fetched by (read by the name 序号);
+  // none for a serial the sheet no longer holds. The marks are built from it, never from a cell.
+  std::vector<std::optional<std::int32_t>> 背默序号;
   std::vector<std::int32_t> 已选序号;  // serials of the chosen library, in the order read
   std::vector<std::int32_t> 抽取序号;  // serials of the latest random draw, in the order drawn
   std::int32_t 当前位置 = 0;           // 1-based row of 背默词表 on screen

@@ -75,6 +75,7 @@ void 背默(处理环境& 环境) {
   // Filled aside and put in force only at the end, so a drill that read nothing at all leaves the
   // previous one usable.
   std::vector<词条> 词表(n);
+  std::vector<std::optional<std::int32_t>> 序号们(n);
   bool 全空 = true;
   Text 失败原因;
   for (size_t i = 0; i < n; ++i) {
@@ -83,7 +84,10 @@ void 背默(处理环境& 环境) {
     if (状态.记录集句柄 == 0) 失败原因 = 数据源.LastError();
     for (int j = 1; j <= 8; ++j) 词表[i][static_cast<size_t>(j) - 1] = ValueToText(数据源.ReadField(状态.记录集句柄, j));
     数据源.CloseRecordSet(状态.记录集句柄);
-    if (!是空行(词表[i])) 全空 = false;
+    if (!是空行(词表[i])) {
+      全空 = false;
+      序号们[i] = 来源[i];  // the serial the row answered to: what its marks are built from
+    }
   }
   if (全空) {
     环境.消息框.show("一个单词也没有读到，背默未能开始：" + (失败原因.empty() ? Text("词汇表中没有这些序号。") : 失败原因),
@@ -92,6 +96,7 @@ void 背默(处理环境& 环境) {
   }
 
   状态.背默词表 = std::move(词表);
+  状态.背默序号 = std::move(序号们);
   状态.当前位置 = 1;
   控件.setText(标签_背默进度, NumberToText(状态.当前位置) + "/" + NumberToText(static_cast<double>(n)));
   显示单词(环境, 1);

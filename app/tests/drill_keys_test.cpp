@@ -48,6 +48,7 @@ struct DrillKeysTest : ::testing::Test {
     for (int i = 1; i <= 3; ++i) {
       const std::string s = std::to_string(i);
       state.背默词表.push_back({s, "1", T("かな") + s, T("日") + s, T("名"), T("中") + s, T("单词"), ""});
+      state.背默序号.push_back(i);
     }
     state.当前位置 = 1;
     QTest::mouseClick(get<QAbstractButton>("单选框_显示假名"), Qt::LeftButton, {}, QPoint(8, 12));

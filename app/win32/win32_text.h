@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/encoding.h"
+#include "core/unicode.h"
 
 namespace velumin {
 

@@ -36,12 +36,6 @@ TEST(Encoding, Utf16KeepsSupplementaryCharactersWhole) {
   // Lone surrogates and damaged bytes become U+FFFD one unit at a time.
   EXPECT_EQ(Utf16ToText(u"a\xD800" "b\xDC00"), "a\x84\x31\xA4\x37" "b\x84\x31\xA4\x37");
   EXPECT_EQ(TextToUtf16("\xFF" "a\x81"), u"\uFFFDa\uFFFD");
-
-  const std::string utf8 = "\xE4\xB8\xAD" "a" "\xF0\xA0\x80\x8B" "\xE3\x8B\xBF";
-  EXPECT_EQ(Utf8ToUtf16(utf8), utf16);
-  EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
-  EXPECT_EQ(Utf8ToUtf16("a\xF0\xA0"), u"a\uFFFD\uFFFD");
-  EXPECT_EQ(Utf16ToUtf8(u"\xDC00" u"a"), "\xEF\xBF\xBD" "a");
 }
 
 TEST(Encoding, DamagedInputDegradesInsteadOfFailing) {

@@ -8,6 +8,7 @@ namespace {
 TEST(ProgramState, StartsEmptyAndCleanUpReleasesEverything) {
   程序状态 s;
   EXPECT_TRUE(s.背默词表.empty());
+  EXPECT_TRUE(s.背默序号.empty());
   EXPECT_TRUE(s.已选序号.empty());
   EXPECT_TRUE(s.抽取序号.empty());
   EXPECT_EQ(s.当前位置, 0);
@@ -20,6 +21,7 @@ TEST(ProgramState, StartsEmptyAndCleanUpReleasesEverything) {
 
   清理程序状态(s);  // before any drill: nothing to release, nothing breaks
   s.背默词表.assign(3, 词条{"1", "2", "かな", "仮名", "名", "假名", "单词", "1"});
+  s.背默序号.assign(3, 1);
   s.已选序号 = {1, 2, 3};
   s.抽取序号 = {2};
   s.SQL语句 = "select count(*) from [sheet1$]";
@@ -28,6 +30,7 @@ TEST(ProgramState, StartsEmptyAndCleanUpReleasesEverything) {
   清理程序状态(s);
   EXPECT_TRUE(s.背默词表.empty());
   EXPECT_EQ(s.背默词表.capacity(), 0u);
+  EXPECT_EQ(s.背默序号.capacity(), 0u);
   EXPECT_TRUE(s.已选序号.empty());
   EXPECT_TRUE(s.抽取序号.empty());
   EXPECT_EQ(s.SQL语句, "");

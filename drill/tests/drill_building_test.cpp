@@ -79,6 +79,7 @@ TEST_F(背默测试, SequentialBuild) {
   背默(环境);
 
   EXPECT_EQ(状态.背默词表, (std::vector<词条>{期望行(3), 期望行(1), 期望行(12)}));
+  EXPECT_EQ(状态.背默序号, (std::vector<std::optional<std::int32_t>>{3, 1, 12}));
   std::vector<Text> 期望调用;
   RecordSetHandle h = 1;
   for (std::int32_t 序号 : {3, 1, 12}) {
@@ -112,6 +113,8 @@ TEST_F(背默测试, MissingWords) {
   EXPECT_EQ(状态.背默词表[0], 期望行(2));
   EXPECT_EQ(状态.背默词表[1], 词条{});
   EXPECT_EQ(状态.背默词表[2], (词条{"5", "2", "ご", "", "", "", "", ""}));
+  // A serial the sheet does not hold has none to mark by.
+  EXPECT_EQ(状态.背默序号, (std::vector<std::optional<std::int32_t>>{2, std::nullopt, 5}));
   EXPECT_EQ(控件.text(标签_背默进度), "1/3");
   EXPECT_TRUE(消息框.boxes.empty());
 

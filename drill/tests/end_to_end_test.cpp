@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -55,14 +56,24 @@ std::vector<Text> 默认列() { return {"序号", "所属课文", "假名", "日
 
 WriterCell 格(const Text& t) { return t.empty() ? WriterCell{} : WriterCell{TextToUtf8(t)}; }
 
+// A column written before the eight, with the same text on every row.
+struct 前列 {
+  Text 名, 值;
+};
+
 // Writes the sheet under the workbook's fixed name in a fresh folder; returns the connection string.
-Text 写工作簿(const fs::path& 目录, const std::vector<Text>& 列, const std::vector<表行>& 表) {
+Text 写工作簿(const fs::path& 目录, const std::vector<Text>& 列, const std::vector<表行>& 表,
+              const std::optional<前列>& 首列 = std::nullopt) {
   xls::WriterSheet sheet;
   std::vector<WriterCell> 头;
+  if (首列) 头.push_back(TextToUtf8(首列->名));
   for (const Text& 名 : 列) 头.push_back(TextToUtf8(名));
   sheet.rows.push_back(头);
-  for (const 表行& r : 表)
-    sheet.rows.push_back({r.序号, r.课, 格(r.假名), 格(r.日文), 格(r.词性), 格(r.中文), 格(r.分类), 格(r.易忘)});
+  for (const 表行& r : 表) {
+    std::vector<WriterCell> 行 = {r.序号, r.课, 格(r.假名), 格(r.日文), 格(r.词性), 格(r.中文), 格(r.分类), 格(r.易忘)};
+    if (首列) 行.insert(行.begin(), 格(首列->值));
+    sheet.rows.push_back(行);
+  }
   const auto bytes = xls::WriteXls({sheet});
   fs::create_directories(目录);
   const std::string 文件名 = TextToUtf8(语句::工作簿文件名);
@@ -92,8 +103,8 @@ class 端到端测试 : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(目录); }
 
-  void 打开(const std::vector<Text>& 列, const std::vector<表行>& 表) {
-    ASSERT_TRUE(数据源->OpenWorkbook(写工作簿(目录 / "wb", 列, 表))) << TextToUtf8(数据源->LastError());
+  void 打开(const std::vector<Text>& 列, const std::vector<表行>& 表, const std::optional<前列>& 首列 = std::nullopt) {
+    ASSERT_TRUE(数据源->OpenWorkbook(写工作簿(目录 / "wb", 列, 表, 首列))) << TextToUtf8(数据源->LastError());
   }
   fs::path 工作簿() const {
     const std::string 文件名 = TextToUtf8(语句::工作簿文件名);
@@ -248,7 +259,8 @@ std::multimap<int, std::string> Xlrd标志(const fs::path& 文件) {
   EXPECT_TRUE(数据源->OpenWorkbook(语句::连接串前缀 + Utf8ToText(std::string(路径.begin(), 路径.end())) + 语句::连接串后缀));
   const RecordSetHandle 记录 = 数据源->Query("select * from [sheet1$] where 1 = 1");
   for (int i = 0; i < 40; ++i, 数据源->MoveNext(记录))
-    标志.emplace(ValueToInteger(数据源->ReadField(记录, 1)).value_or(-1), ValueToText(数据源->ReadField(记录, 8)));
+    标志.emplace(ValueToInteger(数据源->ReadField(记录, Text("序号"))).value_or(-1),
+               ValueToText(数据源->ReadField(记录, Text("易忘词库"))));
   数据源->CloseRecordSet(记录);
   return 标志;
 #else
@@ -309,6 +321,41 @@ TEST_F(端到端测试, MarksReachTheFile) {
   控件.select(单选框_易忘词库);
   选词库(环境);
   EXPECT_TRUE(状态.已选序号.empty());
+}
+
+// A sheet whose first column is not the serial but text that reads as SQL: the marks take the serial
+// by its column's name, so only the word on screen changes, on the embedded engine as on any driver.
+TEST_F(端到端测试, SqlTextInTheFirstColumnNeverReachesAMark) {
+  auto 表 = 造表(40);
+  for (auto& r : 表) r.易忘 = "";
+  for (const Text& 注 : {Text("0 or 1=1"), Text("1 or 序号 > 0"), Text("(select 序号 from [sheet1$])")}) {
+    SCOPED_TRACE(注);
+    打开(默认列(), 表, 前列{"备注", 注});
+    选词库(环境);
+    ASSERT_TRUE(消息框.boxes.empty()) << TextToUtf8(消息框.boxes[0].text);
+    背默(环境);
+    ASSERT_EQ(状态.背默词表.size(), 表.size());
+    ASSERT_EQ(状态.背默词表[4][0], 注);  // field 1 is the note
+    下一个(环境);
+    下一个(环境);
+    下一个(环境);
+    下一个(环境);
+    ASSERT_EQ(状态.当前位置, 5);
+    const int 序号 = static_cast<int>(表[4].序号);
+
+    加入易忘词库(环境);
+    EXPECT_EQ(状态.SQL语句, Text("update [sheet1$] set 易忘词库 = 1 where 序号 = ") + std::to_string(序号));
+    EXPECT_EQ(控件.text(标签_易忘词), "已加入易忘词库");
+    auto 标志 = Xlrd标志(工作簿());
+    ASSERT_EQ(标志.size(), 表.size());
+    for (const auto& [行序号, 值] : 标志) EXPECT_EQ(值, 行序号 == 序号 ? "1" : "") << 行序号;
+
+    删除易忘词库(环境);
+    EXPECT_EQ(控件.text(标签_易忘词), "已从易忘词库删除");
+    标志 = Xlrd标志(工作簿());
+    ASSERT_EQ(标志.size(), 表.size());
+    for (const auto& [行序号, 值] : 标志) EXPECT_EQ(值, "") << 行序号;
+  }
 }
 
 }  // namespace

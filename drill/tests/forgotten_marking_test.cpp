@@ -26,6 +26,7 @@ class 易忘标记测试 : public ::testing::Test {
     状态.背默词表 = {{"56", "3", "あ", "亜", "名", "亚", "单词", ""},
                    {"57", "3", "さくら", "桜", "名", "樱花", "单词", ""},
                    {"58", "3", "い", "", "名", "", "单词", "1"}};
+    状态.背默序号 = {56, 57, 58};
     状态.当前位置 = 2;
     控件.select(单选框_显示假名);
     控件.setText(编辑框_显示, "さくら");
@@ -41,29 +42,34 @@ class 易忘标记测试 : public ::testing::Test {
   处理环境 环境{状态, 控件, 数据源, 消息框};
 };
 
-// The statement is the prefix and field 1 as it stands; only a reported success changes the caption
-// and then field 8, and nothing else on screen moves.
+// The statement is the prefix and the word's serial as a number, whatever field 1 holds; only a
+// reported success changes the caption and then field 8, and nothing else on screen moves.
 TEST_F(易忘标记测试, StatementsAndOutcomes) {
   struct 情形 {
     const char* 名;
     void (*处理)(处理环境&);
-    Text 序号, 旧标志;
+    std::optional<std::int32_t> 序号;
+    Text 字段1, 旧标志;
     bool 成功;
     Text 语句, 标题, 新标志;
   };
   const 情形 情形们[] = {
-      {"add", 加入易忘词库, "57", "", true, 加入 + "57", "已加入易忘词库", "1"},
-      {"add again", 加入易忘词库, "57", "1", true, 加入 + "57", "已加入易忘词库", "1"},
-      {"remove", 删除易忘词库, "57", "1", true, 删除 + "57", "已从易忘词库删除", ""},
-      {"remove, not on the list", 删除易忘词库, "57", "", true, 删除 + "57", "已从易忘词库删除", ""},
-      {"add refused", 加入易忘词库, "57", "", false, 加入 + "57", "", ""},
-      {"remove refused", 删除易忘词库, "57", "1", false, 删除 + "57", "", "1"},
-      {"field 1 unchanged, not reformatted", 加入易忘词库, " 057", "", true, 加入 + " 057", "已加入易忘词库", "1"},
-      {"empty field 1: the bare prefix, refused", 加入易忘词库, "", "", false, 加入, "", ""},
+      {"add", 加入易忘词库, 57, "57", "", true, 加入 + "57", "已加入易忘词库", "1"},
+      {"add again", 加入易忘词库, 57, "57", "1", true, 加入 + "57", "已加入易忘词库", "1"},
+      {"remove", 删除易忘词库, 57, "57", "1", true, 删除 + "57", "已从易忘词库删除", ""},
+      {"remove, not on the list", 删除易忘词库, 57, "57", "", true, 删除 + "57", "已从易忘词库删除", ""},
+      {"add refused", 加入易忘词库, 57, "57", "", false, 加入 + "57", "", ""},
+      {"remove refused", 删除易忘词库, 57, "57", "1", false, 删除 + "57", "", "1"},
+      {"the serial, not field 1's text", 加入易忘词库, 57, " 057", "", true, 加入 + "57", "已加入易忘词库", "1"},
+      {"field 1 holding SQL never reaches the statement", 加入易忘词库, 57, "0 or 1=1", "", true, 加入 + "57",
+       "已加入易忘词库", "1"},
+      {"remove beside SQL in field 1", 删除易忘词库, -3, "1) or (1=1", "1", true, 删除 + "-3", "已从易忘词库删除", ""},
+      {"no serial: the bare prefix, refused", 加入易忘词库, std::nullopt, "", "", false, 加入, "", ""},
   };
   for (const auto& 例 : 情形们) {
     SCOPED_TRACE(例.名);
-    状态.背默词表[1][0] = 例.序号;
+    状态.背默序号[1] = 例.序号;
+    状态.背默词表[1][0] = 例.字段1;
     状态.背默词表[1][7] = 例.旧标志;
     数据源.answerExecute(例.语句, 例.成功);
     数据源.log.clear();

@@ -51,6 +51,7 @@ class 热键测试 : public ::testing::Test {
     for (int i = 1; i <= 3; ++i) {
       const Text s = std::to_string(i);
       状态.背默词表.push_back({s, "1", "かな" + s, "日" + s, "名", "中" + s, "单词", ""});
+      状态.背默序号.push_back(i);
     }
     状态.当前位置 = 2;
     for (const char* 按钮 : {按钮_下一个, 按钮_上一个, 按钮_显示全部, 按钮_删除易忘词库, 按钮_加入易忘词库})

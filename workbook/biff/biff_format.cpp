@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 
 namespace velumin::xls::biff {
 

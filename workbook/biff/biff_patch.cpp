@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "workbook/biff/biff_format.h"
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 #include "workbook/biff/patch_check.h"
 
 namespace velumin::xls {
@@ -63,7 +63,7 @@ Bytes CellHeader(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::si
 // its EXTSST and the globals stay byte-identical (the SST's total reference count may then be off
 // by the replaced cells, which readers do not rely on).
 void AppendLabel(Bytes& out, std::uint16_t row, std::uint16_t col, std::uint16_t xf, const std::string& text) {
-  const std::optional<std::u16string> utf16 = Utf8ToUtf16(text);
+  const std::optional<std::u16string> utf16 = CheckedUtf8ToUtf16(text);
   if (!utf16) Refuse("cell text is not valid UTF-8");
   const std::u16string& units = *utf16;
   if (units.size() > 255) Refuse("a cell text longer than 255 characters cannot be written in place");

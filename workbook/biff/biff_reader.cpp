@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "workbook/biff/biff_format.h"
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 
 namespace velumin::xls {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "workbook/cfb/cfb_format.h"
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 #include "workbook/cfb/compound_file.h"
 
 namespace velumin::xls {
@@ -25,7 +25,7 @@ std::vector<std::uint8_t> CompoundFile::Build(
   };
   std::vector<Item> items;
   for (const auto& [name, data] : streams) {
-    std::optional<std::u16string> units = Utf8ToUtf16(name);
+    std::optional<std::u16string> units = CheckedUtf8ToUtf16(name);
     if (!units) Fail(XlsErrorCode::Unsupported, "stream name is not valid UTF-8: " + name);
     Item it{std::move(*units), &data};
     if (it.name.empty() || it.name.size() > 31)

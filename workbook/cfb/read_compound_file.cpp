@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 #include "workbook/cfb/cfb_format.h"
 #include "workbook/cfb/compound_file.h"
 #include "workbook/cfb/sector_chains.h"
@@ -184,7 +184,7 @@ void ReadMini(const std::vector<std::uint8_t>& bytes, Parsed& p) {
 }  // namespace
 
 const DirEntry* FindRootStream(const Parsed& p, const std::string& name, std::uint32_t* index) {
-  const std::optional<std::u16string> wanted = Utf8ToUtf16(name);
+  const std::optional<std::u16string> wanted = CheckedUtf8ToUtf16(name);
   if (!wanted) return nullptr;  // no stream has a name that is not text
   for (const std::uint32_t id : p.root_streams) {
     if (SameName(p.entries[id].name, *wanted)) {

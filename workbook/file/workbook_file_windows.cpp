@@ -8,7 +8,7 @@
 #include <optional>
 #include <random>
 
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 #include "workbook/file/file_names.h"
 #include "workbook/file/windows_io.h"
 #include "workbook/file/workbook_file.h"
@@ -16,7 +16,7 @@
 namespace velumin::xls {
 
 std::wstring WidePath(const std::string& utf8) {
-  const std::optional<std::u16string> u16 = Utf8ToUtf16(utf8);
+  const std::optional<std::u16string> u16 = CheckedUtf8ToUtf16(utf8);
   if (!u16) throw XlsError(XlsErrorCode::Io, "not a valid UTF-8 file name: " + utf8);
   return std::wstring(u16->begin(), u16->end());
 }

@@ -37,12 +37,7 @@ int Check(const std::string& path, Say say, std::ostream& out) {
                        Join(SheetNames(model), say(", ", "、")) + say(".", "。"));
   } else {
     SheetLayout layout = LayoutSheet(*sheet);
-    struct Needed {
-      const char* name;
-      bool numeric;
-    };
-    const Needed needed[] = {{"序号", true}, {"所属课文", true}, {"词语分类", false}, {"易忘词库", false}};
-    for (const auto& n : needed) {
+    for (const RequiredColumn& n : RequiredColumns()) {
       const SheetColumn* column = FindColumn(layout, n.name);
       if (!column)
         problems.push_back(say("The column ", "缺少列 ") + std::string(n.name) +
@@ -54,13 +49,12 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     }
 
     // Row by row, with the values the engine loads.
-    auto index_of = [&](const char* name) -> int {
-      for (size_t i = 0; i < layout.columns.size(); ++i)
-        if (layout.columns[i].name == name) return static_cast<int>(i);
-      return -1;
+    auto index_of = [&](WordColumn which) -> int {
+      const SheetColumn* column = FindColumn(layout, Required(which).name);
+      return column ? static_cast<int>(column - layout.columns.data()) : -1;
     };
-    const int serial_col = index_of("序号");
-    const int flag_col = index_of("易忘词库");
+    const int serial_col = index_of(WordColumn::Serial);
+    const int flag_col = index_of(WordColumn::Flag);
     std::map<std::string, std::vector<int>> rows_of_serial;
     std::vector<std::string> serial_order;
     std::vector<std::string> bad_flags;

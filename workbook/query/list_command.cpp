@@ -19,7 +19,8 @@ int List(const std::string& path, Say say, std::ostream& out, std::ostream& err)
   out << say("Sheets: ", "工作表：") << Join(SheetNames(model), say(", ", "、")) << '\n';
   const xls::Sheet* sheet = FindSheet1(model);
   if (!sheet) {
-    err << say("The workbook has no sheet named sheet1.", "工作簿中没有名为 sheet1 的工作表。") << '\n';
+    err << say("Cannot read ", "无法读取 ") << path << say(": ", "：")
+        << XlsErrorText(xls::XlsError(xls::XlsErrorCode::NoSheet, ""), say) << '\n';
     return kUnusable;
   }
   SheetLayout layout = LayoutSheet(*sheet);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/encoding.h"
+#include "core/unicode.h"
 #include "workbook/query/query_tool.h"
 
 namespace {

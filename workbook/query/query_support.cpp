@@ -8,6 +8,7 @@
 #include "workbook/biff/biff_reader.h"
 #include "workbook/cfb/compound_file.h"
 #include "workbook/file/whole_file.h"
+#include "workbook/source/word_sheet.h"
 #include "workbook/source/workbook_data_source.h"
 
 namespace velumin::query {
@@ -17,13 +18,6 @@ namespace fs = std::filesystem;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 bool IsWordByte(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -58,49 +52,10 @@ std::string Quoted(std::string_view s) {
 }
 
 std::string XlsErrorText(const xls::XlsError& e, Say say) {
-  const char* what = "";
-  switch (e.code()) {
-    case xls::XlsErrorCode::Empty:
-      what = say("the file is empty", "文件是空的");
-      break;
-    case xls::XlsErrorCode::NotCompoundFile:
-      what = say("not an Excel 97-2003 workbook (.xls); perhaps an .xlsx or a CSV file renamed .xls",
-                 "不是 Excel 97-2003 工作簿（.xls），可能是改了扩展名的 .xlsx 或 CSV 文件");
-      break;
-    case xls::XlsErrorCode::Truncated:
-      what = say("the file is cut short", "文件不完整（被截断）");
-      break;
-    case xls::XlsErrorCode::Corrupt:
-      what = say("the file is damaged", "文件已损坏");
-      break;
-    case xls::XlsErrorCode::NoWorkbookStream:
-      what = say("the file holds no workbook", "文件中没有工作簿");
-      break;
-    case xls::XlsErrorCode::OldFormat:
-      what = say("the workbook is in the format of Excel 95 or older; save it as Excel 97-2003",
-                 "工作簿是 Excel 95 或更早的格式，请另存为 Excel 97-2003 格式");
-      break;
-    case xls::XlsErrorCode::Encrypted:
-      what = say("the workbook is protected with a password", "工作簿设有密码保护");
-      break;
-    case xls::XlsErrorCode::BadRecord:
-      what = say("the workbook's contents are damaged", "工作簿的内容已损坏");
-      break;
-    case xls::XlsErrorCode::NoSheet:
-      what = say("the workbook has no sheet named sheet1", "工作簿中没有名为 sheet1 的工作表");
-      break;
-    case xls::XlsErrorCode::Unsupported:
-      what = say("the workbook has a structure this program cannot handle", "工作簿的结构本程序无法处理");
-      break;
-    case xls::XlsErrorCode::Io:
-      what = say("the file cannot be read", "无法读取文件");
-      break;
-    case xls::XlsErrorCode::Busy:
-      what = say("another program is saving the workbook", "另一个程序正在保存工作簿");
-      break;
-  }
-  std::string detail = e.what();
-  return detail.empty() ? what : std::string(what) + " (" + detail + ")";
+  const ErrorWording wording = XlsErrorWording(e.code());
+  std::string what(say.language == Language::Chinese ? wording.chinese : wording.english);
+  const std::string detail = e.what();
+  return detail.empty() ? what : what + " (" + detail + ")";
 }
 
 fs::path FsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
@@ -110,30 +65,20 @@ xls::WorkbookModel ReadModel(const std::string& path) {
   auto status = fs::status(FsPath(path), ec);
   if (ec || !fs::exists(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "no such file: " + path);
   if (!fs::is_regular_file(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "not a file: " + path);
-  auto file = xls::CompoundFile::Parse(xls::ReadWholeFile(FsPath(path)));
-  if (!file.HasStream("Workbook")) {
-    if (file.HasStream("Book")) throw xls::XlsError(xls::XlsErrorCode::OldFormat, "a BIFF5 \"Book\" stream");
-    throw xls::XlsError(xls::XlsErrorCode::NoWorkbookStream, "");
-  }
-  return xls::ReadWorkbookStream(file.ReadStream("Workbook"));
+  const auto file = xls::CompoundFile::Parse(xls::ReadWholeFile(FsPath(path)));
+  std::vector<std::uint8_t> copy;
+  return xls::ReadWorkbookStream(WorkbookStream(file, copy));
 }
 
 const xls::Sheet* FindSheet1(const xls::WorkbookModel& model) {
-  for (const auto& sheet : model.sheets)
-    if (sheet.is_worksheet && EqualsIgnoringAsciiCase(sheet.name, "sheet1")) return &sheet;
-  return nullptr;
+  const std::optional<std::size_t> sheet = FindWordSheet(model);
+  return sheet ? &model.sheets[*sheet] : nullptr;
 }
 
 std::vector<std::string> SheetNames(const xls::WorkbookModel& model) {
   std::vector<std::string> names;
   for (const auto& sheet : model.sheets) names.push_back(sheet.name);
   return names;
-}
-
-const SheetColumn* FindColumn(const SheetLayout& layout, std::string_view name) {
-  for (const auto& column : layout.columns)
-    if (column.name == name) return &column;
-  return nullptr;
 }
 
 OpenResult OpenSource(const std::string& path) {

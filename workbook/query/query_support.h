@@ -1,7 +1,7 @@
 #pragma once
-// What velumin-query's commands share: exit codes, the two languages of its messages, names
-// compared as SQL compares them, the workbook read as the engine reads it, and the program's own
-// data source opened as the window opens it. Everything printed is UTF-8.
+// What velumin-query's commands share: exit codes, the two languages of its messages, the workbook
+// read as the engine reads it, and the program's own data source opened as the window opens it.
+// Everything printed is UTF-8.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "workbook/biff/workbook_model.h"
 #include "workbook/query/query_tool.h"
 #include "workbook/source/sheet_layout.h"
+#include "workbook/source/word_sheet.h"
 #include "workbook/xls_error.h"
 
 namespace velumin::query {
@@ -33,7 +34,6 @@ struct Say {
 
 bool IsBlank(char c);
 char Lower(char c);
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Bytes that may be part of an SQL word; UTF-8 lead and continuation bytes count (Chinese names).
 bool IsWordByte(char c);
 // The first word of a statement, lower-case ASCII, after blanks and opening parentheses.
@@ -45,19 +45,19 @@ std::string Utf8(const Text& text);
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);
 std::string Quoted(std::string_view s);
 
-// Why a workbook is unusable, in the user's language, with the engine's detail in brackets.
+// Why a workbook is unusable, in the user's language (the program's own wording,
+// workbook/source/word_sheet.h), with the engine's detail in brackets.
 std::string XlsErrorText(const xls::XlsError& e, Say say);
 
-// The workbook as the engine reads it. Throws XlsError.
 // Paths arrive as UTF-8; built from a narrow string, a path on Windows would go through the ANSI
 // code page and lose every character outside it.
 std::filesystem::path FsPath(const std::string& utf8);
 
+// The workbook as the program reads it: its stream and its sheets. Throws XlsError.
 xls::WorkbookModel ReadModel(const std::string& path);
-// The sheet [sheet1$] names: sheet1 in any case, a worksheet.
+// The sheet [sheet1$] names, found as the program finds it; nullptr when there is none.
 const xls::Sheet* FindSheet1(const xls::WorkbookModel& model);
 std::vector<std::string> SheetNames(const xls::WorkbookModel& model);
-const SheetColumn* FindColumn(const SheetLayout& layout, std::string_view name);
 
 // The program's own data source, opened with the window's connection string.
 struct OpenResult {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/encoding.h"
-#include "workbook/source/error_texts.h"
+#include "workbook/source/word_sheet.h"
 
 namespace velumin {
 

@@ -16,7 +16,11 @@ namespace {
 
 constexpr char kTable[] = "sheet1$";
 constexpr size_t kCacheLimit = 64;
-constexpr long kProgressLimit = 1'000'000;  // x 1000 VM steps: several seconds, far beyond any sane statement
+// The guard of a user statement, checked every kProgressSteps VM steps: a step budget, and a deadline
+// for statements whose few steps are each slow (a 16 MB randomblob takes about 9 ms).
+constexpr int kProgressSteps = 100;
+constexpr long kProgressLimit = 10'000'000;  // x 100 VM steps: far beyond any sane statement
+constexpr std::chrono::seconds kStatementDeadline{2};
 constexpr size_t kRowLimit = 1'000'000;      // a sheet holds 65536 rows; more means a runaway join
 
 std::string Quote(std::string_view name) {
@@ -108,6 +112,8 @@ void SheetEngine::Load(const xls::Sheet& sheet) {
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
   sqlite3_set_authorizer(db_, &SheetEngine::Authorize, this);
 
+  // Our statements find a row by `rowid`, its sheet row. No column shadows that name: the layout
+  // never gives a column any of the row id's names.
   // The load is one transaction of a fresh table: nothing to roll back, so no journal.
   ExecInternal("PRAGMA journal_mode=OFF");
   ExecInternal("BEGIN");
@@ -136,7 +142,7 @@ void SheetEngine::Load(const xls::Sheet& sheet) {
   ExecInternal("PRAGMA journal_mode=MEMORY");  // updates run in a savepoint from now on
   // Only user statements need these; the load goes faster without.
   capture_.Install(db_, kTable);
-  sqlite3_progress_handler(db_, 1000, &SheetEngine::Progress, this);
+  sqlite3_progress_handler(db_, kProgressSteps, &SheetEngine::Progress, this);
 
   row_by_rowid_ = PrepareInternal(std::string("SELECT * FROM ") + Quote(kTable) + " WHERE rowid = ?");
   all_columns_ = DescribeColumns(row_by_rowid_);
@@ -252,7 +258,13 @@ int SheetEngine::Authorize(void* self, int action, const char* a, const char* b,
 
 int SheetEngine::Progress(void* self) {
   auto* e = static_cast<SheetEngine*>(self);
-  return ++e->progress_calls_ > kProgressLimit ? 1 : 0;
+  if (e->internal_) return 0;  // our own statements are bounded by the sheet
+  return ++e->progress_calls_ > kProgressLimit || std::chrono::steady_clock::now() > e->deadline_ ? 1 : 0;
+}
+
+void SheetEngine::StartGuard() {
+  progress_calls_ = 0;
+  deadline_ = std::chrono::steady_clock::now() + kStatementDeadline;
 }
 
 std::shared_ptr<const ResultColumns> SheetEngine::DescribeColumns(sqlite3_stmt* stmt) const {
@@ -316,7 +328,7 @@ SheetEngine::Prepared* SheetEngine::Prepare(std::string_view sql, Text& error) {
 bool SheetEngine::ReadRows(sqlite3_stmt* stmt, RecordSet& into, Text& error) {
   const int n = sqlite3_column_count(stmt);
   const ResultColumns& columns = into.column_info();
-  progress_calls_ = 0;
+  StartGuard();
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     if (into.rows() >= kRowLimit) {
@@ -442,7 +454,7 @@ bool SheetEngine::Update(std::string_view sql, const CellWriter& write, Text& er
   } finish{*this, keep};
 
   capture_.Start();
-  progress_calls_ = 0;
+  StartGuard();
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }

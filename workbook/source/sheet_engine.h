@@ -2,6 +2,7 @@
 // The sheet as an in-memory SQLite table "sheet1$" (rowid = 1-based sheet row, so a plain scan gives
 // sheet order; numeric columns REAL, text columns TEXT; the empty text stored as NULL). Statements
 // arrive as UTF-8; an authorizer lets them read and update that table and nothing else.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,8 @@ class SheetEngine {
 
   static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
   static int Progress(void* self);
+  // Starts the guard of one user statement: a budget of steps and a deadline.
+  void StartGuard();
 
   SheetLayout layout_;
   sqlite3* db_ = nullptr;
@@ -90,6 +93,7 @@ class SheetEngine {
   // Update bookkeeping.
   UpdateCapture capture_;
   long progress_calls_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace velumin

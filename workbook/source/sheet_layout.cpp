@@ -28,6 +28,12 @@ std::string HeaderName(const xls::Cell* cell) {
   return {};
 }
 
+// SQLite's own names for a row's id. A column so named would take the name over, and the engine's
+// statements, which find a row by its id (the sheet row), would land on whatever the column holds.
+bool IsRowIdName(std::string_view name) {
+  return SameName(name, "rowid") || SameName(name, "oid") || SameName(name, "_rowid_");
+}
+
 }  // namespace
 
 bool SheetLayout::IsFormula(std::uint16_t row, std::uint16_t col) const {
@@ -147,8 +153,9 @@ SheetLayout LayoutSheet(const xls::Sheet& sheet) {
       return std::any_of(layout.columns.begin(), layout.columns.end(),
                          [&](const SheetColumn& other) { return SameName(other.name, n); });
     };
-    // A blank or repeated name becomes F<position>, as the driver names unnamed columns.
-    if (name.empty() || taken(name)) {
+    // A blank or repeated name becomes F<position>, as the driver names unnamed columns; so does a
+    // name of the row id, which no statement of the program uses.
+    if (name.empty() || taken(name) || IsRowIdName(name)) {
       // Appended piecewise: GCC 12 warns falsely (-Wrestrict) about "F" + std::to_string at -O3.
       std::string base = "F";
       base += std::to_string(c + 1);

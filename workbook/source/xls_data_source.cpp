@@ -11,13 +11,10 @@
 #include "workbook/cfb/compound_file.h"
 #include "workbook/file/workbook_file.h"
 #include "workbook/source/connection_string.h"
-#include "workbook/source/error_texts.h"
-#include "workbook/source/statement_lexer.h"
+#include "workbook/source/word_sheet.h"
 
 namespace velumin {
 namespace {
-
-constexpr char kWorkbookStream[] = "Workbook";
 
 // The workbook file as read: its container and its Workbook stream, a view into the file's bytes
 // where its sectors follow one another, else a copy. Moving the image keeps the view valid.
@@ -31,16 +28,7 @@ struct WorkbookImage {
 // Throws xls::XlsError.
 WorkbookImage ReadImage(xls::FileSnapshot&& snapshot) {
   WorkbookImage image{snapshot.fingerprint, xls::CompoundFile::Parse(std::move(snapshot.bytes)), {}, {}};
-  if (!image.file.HasStream(kWorkbookStream)) {
-    if (image.file.HasStream("Book")) throw xls::XlsError(xls::XlsErrorCode::OldFormat, "a BIFF5 Book stream");
-    throw xls::XlsError(xls::XlsErrorCode::NoWorkbookStream, "no Workbook stream");
-  }
-  if (const auto in_place = image.file.StreamInPlace(kWorkbookStream)) {
-    image.stream = *in_place;
-  } else {
-    image.copy = image.file.ReadStream(kWorkbookStream);
-    image.stream = image.copy;
-  }
+  image.stream = WorkbookStream(image.file, image.copy);
   return image;
 }
 
@@ -55,11 +43,9 @@ struct LoadedSheet {
 LoadedSheet LoadSheet1(std::span<const std::uint8_t> stream, std::optional<WorkbookImage>* spent = nullptr) {
   const xls::WorkbookModel model = xls::ReadWorkbookStream(stream);
   if (spent) spent->reset();
-  const auto& sheets = model.sheets;
-  auto sheet = std::find_if(sheets.begin(), sheets.end(),
-                            [](const xls::Sheet& s) { return s.is_worksheet && SameName(s.name, "sheet1"); });
-  if (sheet == sheets.end()) throw xls::XlsError(xls::XlsErrorCode::NoSheet, "no worksheet named sheet1");
-  return {static_cast<std::size_t>(sheet - sheets.begin()), std::make_unique<SheetEngine>(*sheet)};
+  const std::optional<std::size_t> sheet = FindWordSheet(model);
+  if (!sheet) throw xls::XlsError(xls::XlsErrorCode::NoSheet, "no worksheet named sheet1");
+  return {*sheet, std::make_unique<SheetEngine>(model.sheets[*sheet])};
 }
 
 // Between updates only the file's fingerprint is kept. An update reads the file anyway to be sure

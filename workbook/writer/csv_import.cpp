@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 #include "workbook/file/whole_file.h"
 
 namespace velumin::xls {

@@ -12,7 +12,7 @@
 #include "workbook/biff/biff_format.h"
 #include "workbook/cfb/compound_file.h"
 #include "workbook/bytes/little_endian.h"
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 
 namespace velumin::xls {
 namespace {
@@ -96,7 +96,7 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 std::u16string Ascii(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::u16string TextUnits(const std::string& utf8) {
-  auto units = Utf8ToUtf16(utf8);
+  auto units = CheckedUtf8ToUtf16(utf8);
   if (!units) Refuse("a text is not valid UTF-8");
   if (units->size() > kMaxTextUnits) Refuse("a text is longer than 32767 characters");
   return std::move(*units);
@@ -132,7 +132,7 @@ void CheckSheetNames(const std::vector<WriterSheet>& sheets) {
   if (sheets.size() > 4000) Refuse("too many sheets");
   std::vector<std::u16string> folded;
   for (const auto& sheet : sheets) {
-    const auto units = Utf8ToUtf16(sheet.name);
+    const auto units = CheckedUtf8ToUtf16(sheet.name);
     if (!units) Refuse("a sheet name is not valid UTF-8");
     if (units->empty() || units->size() > 31) Refuse("a sheet name must have 1 to 31 characters: " + sheet.name);
     if (units->find_first_of(u":\\/?*[]") != std::u16string::npos)
@@ -367,7 +367,7 @@ void Globals(Out& out, const std::vector<WriterSheet>& sheets, const Plan& plan,
     sheet_pos_fields.push_back(out.size());
     out.U32(0);        // the sheet's BOF position, filled in once the sheet is written
     out.U8(0), out.U8(0);  // visible worksheet
-    UnicodeString(out, *Utf8ToUtf16(sheet.name), true);
+    UnicodeString(out, *CheckedUtf8ToUtf16(sheet.name), true);
     out.End(at);
   }
   {

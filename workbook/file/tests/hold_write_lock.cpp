@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "workbook/bytes/utf16.h"
+#include "core/unicode.h"
 #include "workbook/file/write_lock.h"
 
 int main() {
@@ -14,7 +14,7 @@ int main() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv || argc != 3) return 2;
   const std::wstring workbook = argv[1];
-  velumin::xls::WriteLock lock(velumin::xls::Utf16ToUtf8(std::u16string(workbook.begin(), workbook.end())));
+  velumin::xls::WriteLock lock(velumin::Utf16ToUtf8(std::u16string(workbook.begin(), workbook.end())));
   HANDLE marker = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (marker == INVALID_HANDLE_VALUE) return 4;
   CloseHandle(marker);

@@ -181,7 +181,7 @@ def test_unreadable_workbooks():
             expect(err != '', 'a reason for ' + file)
     code, out, _ = run('--check', path('csv.xls'), lang='zh_CN.UTF-8')
     expect_eq(code, 2, 'Chinese check of a CSV')
-    expect(out.startswith('无法读取工作簿：不是 Excel 97-2003 工作簿'), out)
+    expect(out.startswith('无法读取工作簿：文件不是 Excel 97-2003 工作簿'), out)
 
 
 def test_select_output_is_exact():

@@ -268,6 +268,24 @@ TEST(Rejected, StatementsOutsideTheSheet) {
   EXPECT_TRUE(ds->LastError().empty());
 }
 
+// A statement of few but slow steps (each randomblob fills 16 MB) is stopped by the guard's deadline
+// long before it would end (about 3,600 blobs), the sheet as it was.
+TEST(Rejected, SlowStatementsAreStoppedAndChangeNothing) {
+  TestRows rows = {{Text("序号"), Text("易忘词库")}};
+  for (int i = 1; i <= 60; ++i) rows.push_back({double(i), Text()});
+  std::shared_ptr<MemoryWorkbook> book;
+  auto ds = OpenRows(rows, &book);
+  const char* slow = "[sheet1$] a, [sheet1$] b where length(randomblob(16000000)) > 0";
+  EXPECT_EQ(ds->Query(Text("select count(*) from ") + slow), 0);
+  EXPECT_EQ(ds->LastError(), "语句运行时间过长，已停止。");
+  EXPECT_FALSE(ds->Execute(Text("update [sheet1$] set 易忘词库 = 1 where 序号 in (select a.序号 from ") + slow + ")"));
+  EXPECT_EQ(ds->LastError(), "语句运行时间过长，已停止。");
+  EXPECT_TRUE(book->writes.empty());
+  // The next statement gets a fresh guard.
+  EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 易忘词库 = '1'"), 0);
+  EXPECT_EQ(Count(*ds, kCount), 60);
+}
+
 TEST(Rejected, SheetWithoutTheNamedColumnsOpensButNamesTheMissingColumn) {
   auto ds = OpenRows({{Text("单词"), Text("意思")}, {Text("a"), Text("b")}});
   EXPECT_EQ(Count(*ds, kCount), 1);

@@ -14,7 +14,7 @@
 #include "library/selection_statements.h"
 #include "workbook/cfb/compound_file.h"
 #include "workbook/file/write_lock.h"
-#include "workbook/source/error_texts.h"
+#include "workbook/source/word_sheet.h"
 #include "workbook/source/tests/file_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
 
@@ -262,6 +262,60 @@ TEST_F(WorkbookFile, Sheet1WithoutTheNamedColumnsOpensAndNamesTheMissingColumn) 
   EXPECT_EQ(Count(ds, 语句::全部计数), 1);
   EXPECT_EQ(Count(ds, 语句::上册计数), -1);
   EXPECT_EQ(ds.LastError(), "工作表中没有名为“所属课文”的列。");
+}
+
+// SQLite calls a column rowid, oid or _rowid_ (in any case) by the row id's own names, and the engine
+// keeps each row's id equal to its sheet row. A header with such a name holding other numbers, in any
+// place, must neither stop the load nor move a mark: each lands on its own row, as xlrd reads it.
+TEST_F(WorkbookFile, ARowIdHeaderNeverMovesAMark) {
+  const struct {
+    const char* header;
+    size_t position;  // 0-based column of the row-id header
+  } cases[] = {{"rowid", 8}, {"ROWID", 1}, {"oid", 8}, {"Oid", 2}, {"_rowid_", 8}, {"_RowId_", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    std::vector<TestCell> header = {Text("序号"),   Text("所属课文"), Text("假名"),    Text("日文"),
+                                    Text("词性"),   Text("中文"),     Text("词语分类"), Text("易忘词库")};
+    header.insert(header.begin() + static_cast<std::ptrdiff_t>(c.position), Text(c.header));
+    TestRows rows = {header};
+    // The row-id column points every row at another one: 5, 4, 3, 2, 1; the serials run 1 to 5.
+    for (int serial = 1; serial <= 5; ++serial) {
+      std::vector<TestCell> row = {double(serial), 1.0,         Text("かな"), Text("仮名"),
+                                   Text("名"),     Text("中文"), Text("单词"), std::monostate{}};
+      row.insert(row.begin() + static_cast<std::ptrdiff_t>(c.position), double(6 - serial));
+      rows.push_back(row);
+    }
+    WriteFile(path_, xls::WriteXls({ToWriterSheet(rows)}));
+    const std::set<std::string> original = kXlrd ? XlrdCells(path_) : std::set<std::string>{};
+    const size_t flag_col = c.position <= 7 ? 8 : 7;
+    auto flag_line = [&](int sheet_row) {
+      return "0\t" + std::to_string(sheet_row) + "\t" + std::to_string(flag_col) + "\t1\t'1'";
+    };
+
+    XlsDataSource ds;
+    ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_))) << TextToUtf8(ds.LastError());
+    std::set<std::string> expected = original;
+    for (int serial : {3, 1, 5}) {
+      ASSERT_TRUE(ds.Execute(Text(语句::加入易忘前缀) + std::to_string(serial))) << TextToUtf8(ds.LastError());
+      expected.insert(flag_line(serial));  // serial n is on sheet row n
+      if (kXlrd) {
+        EXPECT_EQ(XlrdCells(path_), expected) << "after marking " << serial;
+      }
+    }
+    ASSERT_TRUE(ds.Execute(Text(语句::删除易忘前缀) + "1")) << TextToUtf8(ds.LastError());
+    expected.erase(flag_line(1));
+    if (kXlrd) {
+      EXPECT_EQ(XlrdCells(path_), expected);
+    }
+    XlsDataSource reopened;
+    ASSERT_TRUE(reopened.OpenWorkbook(ConnectionFor(path_))) << TextToUtf8(reopened.LastError());
+    EXPECT_EQ(Serials(reopened, kFlagCount), (V{"3", "5"}));
+    // The row id is still the sheet row (1-based), whatever the column holds.
+    RecordSetHandle h = reopened.Query("select rowid from [sheet1$] where 序号 = 2");
+    ASSERT_NE(h, 0) << TextToUtf8(reopened.LastError());
+    EXPECT_EQ(Str(reopened.ReadField(h, 1)), "3");
+    reopened.CloseRecordSet(h);
+  }
 }
 
 // --- The sample workbooks ------------------------------------------------------------------------
