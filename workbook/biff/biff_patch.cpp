@@ -1,5 +1,6 @@
 #include "workbook/biff/biff_patch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "workbook/biff/patch_check.h"
@@ -63,10 +64,17 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
   for (const patch::SheetPointer& p : g.sheets) {
     PutU32(out.data() + p.record_offset + 4, patch::SheetEmitter::Shift(p.position, old_end, delta));
   }
+  // Each later sheet once, however often the sheet list names its position (a chart sheet's entry
+  // repeated thousands of times would otherwise make every save walk it as often).
+  std::vector<std::size_t> later;
   for (const patch::SheetPointer& p : g.sheets) {
-    if (p.position < old_end) continue;
+    if (p.position >= old_end) later.push_back(p.position);
+  }
+  std::sort(later.begin(), later.end());
+  later.erase(std::unique(later.begin(), later.end()), later.end());
+  for (const std::size_t position : later) {
     int depth = 0;
-    for (std::size_t pos = p.position;;) {
+    for (std::size_t pos = position;;) {
       if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
       const Record r = RecordAt(stream, pos);
       pos = r.end();

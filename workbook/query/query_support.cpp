@@ -98,6 +98,10 @@ std::string XlsErrorText(const xls::XlsError& e, Say say) {
     case xls::XlsErrorCode::Busy:
       what = say("another program is saving the workbook", "另一个程序正在保存工作簿");
       break;
+    case xls::XlsErrorCode::TooLarge:
+      what = say("the workbook holds more text than this program loads (256 MB)",
+                 "工作簿中的文字太多（超过 256 MB），本程序无法载入");
+      break;
   }
   std::string detail = e.what();
   return detail.empty() ? what : std::string(what) + " (" + detail + ")";

@@ -18,6 +18,7 @@ Text XlsErrorText(xls::XlsErrorCode code) {
     case XlsErrorCode::Unsupported: return "工作簿含有本程序无法安全修改的内容。";
     case XlsErrorCode::Io: return "无法读写工作簿文件（文件不存在、是文件夹，或没有读写权限）。";
     case XlsErrorCode::Busy: return "另一个程序正在保存工作簿，等待超时。";
+    case XlsErrorCode::TooLarge: return "工作簿中的文字太多（超过 256 MB），本程序无法载入。";
   }
   return "工作簿无法使用。";
 }
