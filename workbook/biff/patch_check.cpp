@@ -90,6 +90,7 @@ Record RecordWithin(Bytes s, std::size_t pos, std::size_t limit) {
   r.offset = pos;
   const std::size_t length = U16(s.data() + pos + 2);
   Need(limit - pos - 4 >= length);
+  biff::CountRecordBytes(4 + length);
   r.data = s.subspan(pos + 4, length);
   return r;
 }
