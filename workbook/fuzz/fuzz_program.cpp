@@ -10,18 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "app/startup_statements.h"
 #include "core/conversions.h"
 #include "core/encoding.h"
-#include "drill/drill_statements.h"
-#include "library/selection_statements.h"
 #include "workbook/file/whole_file.h"
 #include "workbook/source/xls_data_source.h"
+#if VELUMIN_STATEMENT_HEADERS
+#include "app/startup_statements.h"
+#include "drill/drill_statements.h"
+#include "library/selection_statements.h"
+#endif
 
 namespace {
 
@@ -66,9 +69,9 @@ std::optional<Text> First(DataSource& source, const Text& statement, const Text*
 }
 
 // Up to 64 whole-number serials of the sheet, in sheet order.
-std::vector<Text> Serials(DataSource& source) {
+std::vector<Text> Serials(DataSource& source, const Text& serial_column) {
   std::vector<Text> out;
-  const RecordSetHandle h = source.Query(Text("select ") + 语句::列_序号 + " from [sheet1$] where 1 = 1");
+  const RecordSetHandle h = source.Query("select " + serial_column + " from [sheet1$] where 1 = 1");
   if (h == 0) return out;
   for (int i = 0; i < 64; ++i, source.MoveNext(h)) {
     const FieldValue v = source.ReadField(h, 1);
@@ -83,6 +86,49 @@ std::vector<Text> Serials(DataSource& source) {
   return out;
 }
 
+// The program's statements. Clang, which libFuzzer needs, cannot compile narrow literals as GB18030,
+// so they are spelt here in UTF-8 and converted; the GCC build (the regression run under ctest)
+// holds every one to the program's own constant.
+struct Statements {
+  Text startup_count, all, first_volume, second_volume, range_from, range_to, forgotten, words, phrases;
+  Text word, mark, unmark, serial_column, flag_column;
+};
+
+Text U8(const char8_t* s) { return Utf8ToText(reinterpret_cast<const char*>(s)); }
+
+const Statements& Program() {
+  static const Statements s = [] {
+    Statements t{U8(u8"select count(*) from [sheet1$]"),
+                 U8(u8"select count(*) from [sheet1$] where 1 = 1"),
+                 U8(u8"select count(*) from [sheet1$] where 所属课文 < 25"),
+                 U8(u8"select count(*) from [sheet1$] where 所属课文 > 24"),
+                 U8(u8"select count(*) from [sheet1$] where 所属课文 >= "),
+                 U8(u8" and 所属课文 <= "),
+                 U8(u8"select count(*) from [sheet1$] where 易忘词库 = '1'"),
+                 U8(u8" and 词语分类 = '单词'"),
+                 U8(u8" and 词语分类 = '短语'"),
+                 U8(u8"select * from [sheet1$] where 序号 = "),
+                 U8(u8"update [sheet1$] set 易忘词库 = 1 where 序号 = "),
+                 U8(u8"update [sheet1$] set 易忘词库 = '' where 序号 = "),
+                 U8(u8"序号"),
+                 U8(u8"易忘词库")};
+#if VELUMIN_STATEMENT_HEADERS
+    namespace 语 = velumin::语句;
+    const Text program[] = {语::全部计数, 语::全部课程计数, 语::上册计数, 语::下册计数, 语::课文范围计数前缀,
+                            语::课文范围计数中段, 语::易忘词计数, 语::单词条件, 语::短语条件, 语::单词语句前缀,
+                            语::加入易忘前缀, 语::删除易忘前缀, 语::列_序号, 语::列_易忘词库};
+    const Text mine[] = {t.startup_count, t.all, t.first_volume, t.second_volume, t.range_from, t.range_to,
+                         t.forgotten, t.words, t.phrases, t.word, t.mark, t.unmark, t.serial_column,
+                         t.flag_column};
+    for (std::size_t i = 0; i < std::size(mine); ++i) {
+      if (mine[i] != program[i]) Finding("statement " + std::to_string(i) + " is not the program's");
+    }
+#endif
+    return t;
+  }();
+  return s;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -93,28 +139,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   XlsDataSource source;
   if (!source.OpenWorkbook(Connection(file))) return 0;
-  const std::optional<Text> total = First(source, 语句::全部计数);
+  const Statements& st = Program();
+  const std::optional<Text> total = First(source, st.startup_count);
   if (!total) return 0;
 
   // The library's counts, the lesson range chosen by the input.
-  const Text range = Text(语句::课文范围计数前缀) + NumberToText(choice[1] % 50) + 语句::课文范围计数中段 +
-                     NumberToText(choice[2] % 50);
-  for (const Text& count : {Text(语句::全部课程计数), Text(语句::上册计数), Text(语句::下册计数), range,
-                            Text(语句::易忘词计数), Text(语句::全部课程计数) + 语句::单词条件,
-                            range + 语句::短语条件}) {
+  const Text range = st.range_from + NumberToText(choice[1] % 50) + st.range_to + NumberToText(choice[2] % 50);
+  for (const Text& count : {st.all, st.first_volume, st.second_volume, range, st.forgotten, st.all + st.words,
+                            range + st.phrases}) {
     (void)First(source, count);
   }
 
-  const std::vector<Text> serials = Serials(source);
+  const std::vector<Text> serials = Serials(source, st.serial_column);
   if (serials.empty()) return 0;
   const Text serial = serials[choice[0] % serials.size()];
-  const Text word = Text(语句::单词语句前缀) + serial;
-  const Text flag_column = 语句::列_易忘词库;
+  const Text word = st.word + serial;
+  const Text& flag_column = st.flag_column;
   if (!First(source, word)) return 0;
 
   // Mark, then unmark: each is saved, and what the table shows must be what was asked.
   for (const bool mark : {true, false}) {
-    const Text statement = Text(mark ? 语句::加入易忘前缀 : 语句::删除易忘前缀) + serial;
+    const Text statement = (mark ? st.mark : st.unmark) + serial;
     if (!source.Execute(statement)) return 0;  // refused (a formula cell, no such column ...): nothing saved
     if (source.RowsChanged().value_or(0) == 0) continue;
     const Text expected = mark ? "1" : "";
@@ -124,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The saved file opens again and holds the same.
     XlsDataSource again;
     if (!again.OpenWorkbook(Connection(file))) Finding("the saved workbook does not open: " + TextToUtf8(again.LastError()));
-    if (First(again, 语句::全部计数) != total) Finding("the saved workbook has another number of rows");
+    if (First(again, st.startup_count) != total) Finding("the saved workbook has another number of rows");
     if (First(again, word, &flag_column) != expected) Finding("the saved workbook does not hold the update");
   }
   return 0;
