@@ -56,7 +56,9 @@ const fs::path& Folder() {
 }
 
 Text Connection(const fs::path& file) {
-  return "DBQ=" + Utf8ToText(file.string()) + ";DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False";
+  const std::u8string utf8 = file.u8string();
+  return "DBQ=" + Utf8ToText(std::string(utf8.begin(), utf8.end())) +
+         ";DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False";
 }
 
 // The first field of a statement's first row, as text; nullopt when the statement fails.

@@ -2,10 +2,11 @@
 // program's own allocator (which also refuses to let a blow-up take the machine), work by the bytes
 // of records the walks over the streams decode.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -18,23 +19,30 @@ namespace {
 
 std::atomic<long long> g_live{0}, g_peak{0};
 constexpr long long kCap = 512ll << 20;  // a blow-up fails the test rather than the machine
+constexpr std::size_t kHeader = alignof(std::max_align_t);  // holds the block's size
 
 void* Allocate(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  const long long live = g_live += static_cast<long long>(malloc_usable_size(p));
-  if (live > g_peak) g_peak = live;
+  const long long live = g_live += static_cast<long long>(n);
   if (live > kCap) {
-    g_live -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
+    g_live -= static_cast<long long>(n);
     throw std::bad_alloc();
   }
-  return p;
+  if (live > g_peak) g_peak = live;
+  auto* p = static_cast<unsigned char*>(std::malloc(n + kHeader));
+  if (!p) {
+    g_live -= static_cast<long long>(n);
+    throw std::bad_alloc();
+  }
+  std::memcpy(p, &n, sizeof n);
+  return p + kHeader;
 }
 
-void Release(void* p) noexcept {
-  if (!p) return;
-  g_live -= static_cast<long long>(malloc_usable_size(p));
+void Release(void* q) noexcept {
+  if (!q) return;
+  auto* p = static_cast<unsigned char*>(q) - kHeader;
+  std::size_t n;
+  std::memcpy(&n, p, sizeof n);
+  g_live -= static_cast<long long>(n);
   std::free(p);
 }
 
