@@ -19,6 +19,7 @@ enum class XlsErrorCode {
   Unsupported,      // a valid file that this engine cannot change safely
   Io,               // reading or writing the file failed
   Busy,             // another writer kept the workbook's write lock past our wait
+  TooLarge,         // more text than the engine loads (kTextBudget)
 };
 
 class XlsError : public std::runtime_error {

@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
   long cells = 0;
   if (mode == "engine") {
     auto source = velumin::MakeWorkbookDataSource();
-    if (!source->OpenWorkbook(velumin::bench::ConnectionFor(file))) return 1;
+    if (!source->OpenWorkbook(velumin::bench::ConnectionFor(file))) {
+      // A refused workbook still has a peak: what it cost to find out.
+      std::printf("peak_kib=%ld\n", HighWaterMarkKib() - before);
+      return 1;
+    }
     auto h = source->Query("select count(*) from [sheet1$]");
     cells = h != 0;
     source->CloseRecordSet(h);

@@ -1,8 +1,9 @@
 // The workbook engine against its goals, on generated vocabulary workbooks:
-//   open + load 50,000 rows            <= 2x FreeXL reading every cell of the same file
-//   peak memory of that load           <= 32 MiB above the empty process (separate probe process)
+//   open + load 50,000 rows            <= 1.5x FreeXL reading every cell of the same file
+//   peak memory of that load           <= 24 MiB above the empty process (separate probe process)
 //   3,000 word statements, 8 fields    < 30 ms in all, rows in sheet order
-//   one flag update with durable save  <= 3x copying the 3,000-row file and fsyncing the copy
+//   one flag update with durable save  <= 2.3x copying the 3,000-row file and fsyncing the copy (two
+//                                      flushes, the file's and the folder's, are the floor)
 // The files live in VELUMIN_BENCH_DIR, or in a fresh folder under the current one (a real disk,
 // so fsync costs what it costs for the user).
 #include <benchmark/benchmark.h>
@@ -247,14 +248,14 @@ int main(int argc, char** argv) {
   // Wall time is what the user waits; CPU time shows the share that is ours when other processes
   // compete for the machine.
   std::printf("\nAgainst the goals (wall ms / CPU ms)\n");
-  std::printf("  open + load 50,000 rows: %.1f / %.1f; FreeXL every cell: %.1f / %.1f; ratio %.2f / %.2f (goal <= 2)\n",
+  std::printf("  open + load 50,000 rows: %.1f / %.1f; FreeXL every cell: %.1f / %.1f; ratio %.2f / %.2f (goal <= 1.5)\n",
               load.wall, load.cpu, freexl.wall, freexl.cpu, load.wall / freexl.wall, load.cpu / freexl.cpu);
-  std::printf("  peak memory of the load: %.1f MiB above the empty process (goal <= 32); FreeXL: %.1f MiB\n",
+  std::printf("  peak memory of the load: %.1f MiB above the empty process (goal <= 24); FreeXL: %.1f MiB\n",
               engine_kib / 1024.0, freexl_kib / 1024.0);
   std::printf("  3,000 word statements: %.2f / %.2f on 3,000 rows, %.2f / %.2f on 50,000 rows (goal < 30); "
               "in sheet order: %s\n",
               words_small.wall, words_small.cpu, words_large.wall, words_large.cpu, ordered ? "yes" : "NO");
-  std::printf("  flag update with durable save: %.2f / %.2f; copy + fsync: %.2f / %.2f; wall ratio %.2f (goal <= 3)\n",
+  std::printf("  flag update with durable save: %.2f / %.2f; copy + fsync: %.2f / %.2f; wall ratio %.2f (goal <= 2.3)\n",
               update.wall, update.cpu, copy.wall, copy.cpu, update.wall / copy.wall);
 
   fs::remove_all(g_folder);

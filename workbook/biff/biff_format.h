@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of the BIFF8 format shared by the reader, the patcher and its check: the record header walk,
 // RK numbers, string decoding and the date-format test.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -33,6 +34,14 @@ struct Record {
 
 [[noreturn]] void RecordCutOff(std::size_t pos, bool in_header);
 
+// The bytes of every record handed out so far (headers included): the work of the walks over
+// streams, which tests hold to a multiple of a stream's size. Relaxed loads and stores, not an
+// atomic add: the count costs nothing measurable and is exact on one thread.
+inline std::atomic<std::uint64_t> record_bytes_walked{0};
+inline void CountRecordBytes(std::size_t n) {
+  record_bytes_walked.store(record_bytes_walked.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
+
 // The record whose header starts at pos (pos < stream size). Throws BadRecord when the header or
 // the data run past the end of the stream. Inline: every walk over a stream calls it per record.
 inline Record RecordAt(std::span<const std::uint8_t> stream, std::size_t pos) {
@@ -43,6 +52,7 @@ inline Record RecordAt(std::span<const std::uint8_t> stream, std::size_t pos) {
   r.offset = pos;
   const std::size_t length = U16(p + 2);
   if (stream.size() - pos - 4 < length) RecordCutOff(pos, false);
+  CountRecordBytes(4 + length);
   r.data = stream.subspan(pos + 4, length);
   return r;
 }

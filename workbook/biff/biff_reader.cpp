@@ -1,6 +1,9 @@
 #include "workbook/biff/biff_reader.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -116,7 +119,9 @@ std::size_t CollectSegments(std::span<const std::uint8_t> stream, const Record& 
   return pos;
 }
 
-void ReadSst(std::span<const std::span<const std::uint8_t>> segs, std::vector<std::string>& sst) {
+// Each shared string goes into the store once; cells that show it refer to it there.
+void ReadSst(std::span<const std::span<const std::uint8_t>> segs, TextStore& store,
+             std::vector<std::string_view>& sst) {
   SegmentReader r(segs);
   std::uint32_t total = 0, unique = 0;
   if (!r.U32(total) || !r.U32(unique)) Bad("SST header cut off");
@@ -124,6 +129,7 @@ void ReadSst(std::span<const std::span<const std::uint8_t>> segs, std::vector<st
   for (const auto& s : segs) bytes += s.size();
   // The unique count can lie: it only caps the loop, the data decides how many strings there are.
   sst.reserve(std::min<std::size_t>(unique, bytes / 3));
+  std::string s;
   for (std::uint32_t i = 0; i < unique && !r.AtEnd(); ++i) {
     std::uint16_t cch = 0, runs = 0;
     std::uint8_t flags = 0;
@@ -131,8 +137,9 @@ void ReadSst(std::span<const std::span<const std::uint8_t>> segs, std::vector<st
     if (!r.U16(cch) || !r.Byte(flags)) Bad("SST string header cut off");
     if ((flags & 0x08) && !r.U16(runs)) Bad("SST run count cut off");
     if ((flags & 0x04) && !r.U32(ext)) Bad("SST phonetic size cut off");
-    std::string& s = sst.emplace_back();
+    s.clear();
     if (!r.Chars(cch, flags & 0x01, s)) Bad("SST string longer than its records");
+    sst.push_back(store.Add(s));
     if (!r.Skip(4 * static_cast<std::size_t>(runs)) || !r.Skip(ext)) Bad("SST string tail longer than its records");
   }
 }
@@ -147,7 +154,8 @@ struct Globals {
   std::size_t end = 0;  // offset after the globals' EOF
   bool date1904 = false;
   std::vector<BoundSheet> sheets;
-  std::vector<std::string> sst;
+  std::shared_ptr<TextStore> texts = std::make_shared<TextStore>();
+  std::vector<std::string_view> sst;  // in `texts`
   std::vector<bool> xf_is_date;
 };
 
@@ -195,7 +203,7 @@ Globals ReadGlobals(std::span<const std::uint8_t> stream) {
         break;
       case id::kSst:
         pos = CollectSegments(stream, r, segs);
-        ReadSst(segs, g.sst);
+        ReadSst(segs, *g.texts, g.sst);
         break;
       default:
         break;
@@ -212,8 +220,11 @@ done:
 
 class SheetReader {
  public:
-  SheetReader(std::span<const std::uint8_t> stream, const Globals& g, Sheet& sheet)
-      : stream_(stream), g_(g), cells_(sheet.cells) {}
+  // `text_total` counts the text of every cell read so far, across sheets, against the budget.
+  SheetReader(std::span<const std::uint8_t> stream, const Globals& g, Sheet& sheet, std::size_t& text_total)
+      : stream_(stream), g_(g), cells_(sheet.cells), store_(*g.texts), text_total_(text_total) {
+    sheet.texts = g.texts;
+  }
 
   // Reads the substream whose BOF is at offset; returns the offset after its EOF.
   std::size_t Read(std::size_t offset) {
@@ -282,10 +293,21 @@ class SheetReader {
     }
   }
 
-  void AddText(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::string text) {
+  // A shared string is counted for every cell that shows it: the table holds each cell's copy.
+  void CountText(std::size_t size) {
+    text_total_ += size;
+    if (text_total_ > kTextBudget) {
+      throw XlsError(XlsErrorCode::TooLarge, "the cells hold more than " + std::to_string(kTextBudget >> 20) +
+                                                 " MiB of text");
+    }
+  }
+
+  // `text` is held by the store already.
+  void AddText(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::string_view text) {
     if (col >= biff::kColumnLimit) return;
+    CountText(text.size());
     Add(row, col, xf, CellKind::Text, 0);
-    cells_.back().text = std::move(text);
+    cells_.back().text = text;
   }
 
   void CellRecord(const Record& r) {
@@ -324,9 +346,8 @@ class SheetReader {
       case id::kLabel:
       case id::kRString: {
         need(8);
-        std::string text;
-        if (!biff::ReadUnicodeString(r.data, 6, 2, text)) Bad("cell string longer than its record");
-        AddText(U16(d), U16(d + 2), U16(d + 4), std::move(text));
+        if (!biff::ReadUnicodeString(r.data, 6, 2, scratch_)) Bad("cell string longer than its record");
+        if (U16(d + 2) < biff::kColumnLimit) AddText(U16(d), U16(d + 2), U16(d + 4), store_.Add(scratch_));
         break;
       }
       case id::kBoolErr:
@@ -363,14 +384,15 @@ class SheetReader {
     std::uint16_t cch = 0;
     std::uint8_t flags = 0;
     if (!sr.U16(cch)) Bad("STRING record too short");
-    std::string text;
+    scratch_.clear();
     if (cch > 0) {
       if (!sr.Byte(flags)) Bad("STRING record too short");
       if ((flags & 0x08) && !sr.Skip(2)) Bad("STRING record too short");
       if ((flags & 0x04) && !sr.Skip(4)) Bad("STRING record too short");
-      if (!sr.Chars(cch, flags & 0x01, text)) Bad("STRING longer than its records");
+      if (!sr.Chars(cch, flags & 0x01, scratch_)) Bad("STRING longer than its records");
     }
-    cells_[pending_string_].text = std::move(text);
+    CountText(scratch_.size());
+    cells_[pending_string_].text = store_.Add(scratch_);
     pending_string_ = kNone;
     return pos;
   }
@@ -392,6 +414,9 @@ class SheetReader {
   std::span<const std::uint8_t> stream_;
   const Globals& g_;
   std::vector<velumin::xls::Cell>& cells_;
+  TextStore& store_;
+  std::size_t& text_total_;
+  std::string scratch_;
   std::vector<std::span<const std::uint8_t>> segs_;
   std::size_t pending_string_ = kNone;
   bool unsorted_ = false;
@@ -420,10 +445,11 @@ WorkbookModel ReadWorkbookStream(std::span<const std::uint8_t> stream) {
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return model.sheets[a].bof_offset < model.sheets[b].bof_offset; });
   std::size_t end = g.end;
+  std::size_t text_total = 0;
   for (const std::size_t i : order) {
     Sheet& sheet = model.sheets[i];
     if (sheet.bof_offset < end) Bad("sheet \"" + sheet.name + "\" overlaps another part of the stream");
-    end = SheetReader(stream, g, sheet).Read(sheet.bof_offset);
+    end = SheetReader(stream, g, sheet, text_total).Read(sheet.bof_offset);
   }
   return model;
 }

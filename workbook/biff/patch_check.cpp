@@ -90,6 +90,7 @@ Record RecordWithin(Bytes s, std::size_t pos, std::size_t limit) {
   r.offset = pos;
   const std::size_t length = U16(s.data() + pos + 2);
   Need(limit - pos - 4 >= length);
+  biff::CountRecordBytes(4 + length);
   r.data = s.subspan(pos + 4, length);
   return r;
 }
@@ -270,11 +271,17 @@ class Proof {
   // sheets' INDEX records, each of which must have moved with what it points at.
   void Tail(std::int64_t delta) {
     Need(old_.size() - old_end_ == new_.size() - new_end_);
-    std::vector<std::size_t> fields;
+    // Each later sheet once, however often the sheet list names it.
+    std::vector<std::size_t> later;
     for (const Sheet& s : sheets_) {
-      if (s.old_pos < old_end_) continue;
+      if (s.old_pos >= old_end_) later.push_back(s.old_pos);
+    }
+    std::sort(later.begin(), later.end());
+    later.erase(std::unique(later.begin(), later.end()), later.end());
+    std::vector<std::size_t> fields;
+    for (const std::size_t position : later) {
       int depth = 0;
-      for (std::size_t pos = s.old_pos;;) {
+      for (std::size_t pos = position;;) {
         const Record r = RecordWithin(old_, pos, old_.size());
         pos = r.end();
         if (r.id == id::kBof) ++depth;

@@ -20,7 +20,7 @@ bool IsNumberCell(const xls::Cell& cell) {
 std::string HeaderName(const xls::Cell* cell) {
   if (cell == nullptr) return {};
   switch (cell->kind) {
-    case xls::CellKind::Text: return cell->text;
+    case xls::CellKind::Text: return std::string(cell->text);
     case xls::CellKind::Number:
     case xls::CellKind::Boolean: return NumberToText(cell->number);
     case xls::CellKind::Error: return {};

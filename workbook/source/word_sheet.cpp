@@ -75,6 +75,9 @@ ErrorWording XlsErrorWording(xls::XlsErrorCode code) {
     case XlsErrorCode::Busy:
       return {"another program is saving the workbook and did not finish in time",
               Utf8(u8"另一个程序正在保存工作簿，等待超时")};
+    case XlsErrorCode::TooLarge:
+      return {"the workbook holds more text than this program loads (256 MB)",
+              Utf8(u8"工作簿中的文字太多（超过 256 MB），本程序无法载入")};
   }
   return {"the workbook cannot be used", Utf8(u8"工作簿无法使用")};
 }

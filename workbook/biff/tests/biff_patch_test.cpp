@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "workbook/biff/biff_format.h"
@@ -182,11 +184,15 @@ TEST(BiffPatch, TextIsWrittenInlineEightBitWhenItCan) {
     const Sheet sheet = ReadWorkbookStream(out).sheets[0];
     ASSERT_NE(Find(sheet, 1, 0), nullptr);
     EXPECT_EQ(Find(sheet, 1, 0)->text, text);
+    int found = 0;
     for (const Bytes& label : RecordsOf(out, 0, 0x0204)) {
-      if (Read16(label, 0) == 1 && Read16(label, 2) == 0 && !text.empty()) {
+      if (Read16(label, 0) == 1 && Read16(label, 2) == 0) {
+        ++found;
+        ASSERT_GE(label.size(), 9u) << text;
         EXPECT_EQ(label.at(8), flags) << text;
       }
     }
+    EXPECT_EQ(found, 1) << "one LABEL record for the cell, " << text;
   }
   // The shared string table is never touched.
   const Bytes out = PatchWorkbookStream(s, 0, std::vector<CellEdit>{Txt(0, 0, "new"), Txt(30, 0, "new")});
@@ -420,27 +426,64 @@ TEST(BiffPatch, EveryTruncationIsRefused) {
   }
 }
 
-// Random damage: the patcher either refuses with XlsError or returns a stream that reads back
-// with the edits applied (checked inside the patcher) and a consistent layout.
+// Random damage: the patcher either refuses with XlsError or returns a stream whose edits read back
+// and whose layout is whole where the damaged stream's was (checked here, by the reader and the
+// independent layout checker, not by the patcher's own check). A result the
+// patcher's own check refuses is a wrong result, not a refusal.
 TEST(BiffPatch, DamagedStreamsFailCleanly) {
   const Bytes good = Workbook();
   const std::vector<CellEdit> edits{Num(1, 0, 2), Txt(2, 2, "t"), Num(7, 7, 7), Clr(3, 5), Num(90, 1, 1)};
   std::mt19937 rng(4242);
-  int refused = 0, patched = 0;
+  int refused = 0, patched = 0, checked = 0, layout_checked = 0;
   for (int trial = 0; trial < 2000; ++trial) {
+    SCOPED_TRACE(trial);
     Bytes s = good;
     const int flips = 1 + static_cast<int>(rng() % 3);
     for (int k = 0; k < flips; ++k) s[rng() % s.size()] = static_cast<std::uint8_t>(rng());
+    Bytes out;
     try {
-      const Bytes out = PatchWorkbookStream(s, 0, edits);
-      ReadWorkbookStream(out);
-      ++patched;
-    } catch (const XlsError&) {
+      out = PatchWorkbookStream(s, 0, edits);
+    } catch (const XlsError& e) {
+      ASSERT_EQ(std::string(e.what()).find("patch check failed"), std::string::npos) << e.what();
       ++refused;
+      continue;
     }
+    ++patched;
+    std::optional<WorkbookModel> before;
+    try {
+      before = ReadWorkbookStream(s);
+    } catch (const XlsError&) {
+      continue;  // damage the reader refuses may stay in the result
+    }
+    // A stream that reads gives a result that reads, with every edit in it.
+    WorkbookModel after;
+    ASSERT_NO_THROW(after = ReadWorkbookStream(out));
+    ASSERT_FALSE(after.sheets.empty());
+    const Sheet& sheet = after.sheets[0];
+    for (const CellEdit& e : edits) {
+      const Cell* c = Find(sheet, e.row, e.col);
+      if (e.kind == Kind::Clear) {
+        EXPECT_EQ(c, nullptr) << e.row << "," << e.col;
+      } else if (e.kind == Kind::Text) {
+        ASSERT_NE(c, nullptr) << e.row << "," << e.col;
+        EXPECT_TRUE(c->kind == CellKind::Text && c->text == e.text) << e.row << "," << e.col;
+      } else {
+        ASSERT_NE(c, nullptr) << e.row << "," << e.col;
+        EXPECT_TRUE(c->kind == CellKind::Number && c->number == e.number) << e.row << "," << e.col;
+      }
+    }
+    ++checked;
+    // Damage that left the layout whole leaves it whole after the patch. (Where the layout was
+    // broken already, the rewritten block shows the same fault in other words.)
+    if (!CheckSheetLayout(s, before->sheets[0].bof_offset).empty()) continue;
+    const auto problems = CheckSheetLayout(out, sheet.bof_offset);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    ++layout_checked;
   }
   EXPECT_GT(refused, 0);
   EXPECT_GT(patched, 0);
+  EXPECT_GT(checked, 100) << "patched " << patched;
+  EXPECT_GT(layout_checked, 100) << "read back " << checked;
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// Workbooks made to cost time or memory out of proportion to their size, each against a plain
+// workbook of the same size, side by side in one run:
+//   - the peak memory of opening and loading a workbook whose one long shared string is shown by
+//     5,000 cells (the memory probe, a process per load);
+//   - the time of one durable save of a workbook whose chart sheet is listed 50,000 times.
+//   velumin_hostile_bench [SAVES]   (files in VELUMIN_BENCH_DIR, else a fresh folder here)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/encoding.h"
+#include "workbook/bench/bench_fixture.h"
+#include "workbook/biff/tests/hostile_streams.h"
+#include "workbook/cfb/compound_file.h"
+#include "workbook/file/whole_file.h"
+#include "workbook/source/workbook_data_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velumin;
+using xls::testing::Bytes;
+
+std::uintmax_t WriteWorkbook(const fs::path& path, const Bytes& stream) {
+  xls::WriteWholeFile(path, xls::CompoundFile::Build({{"Workbook", stream}}));
+  return fs::file_size(path);
+}
+
+// The plain stream whose file comes closest to `size` bytes.
+Bytes PlainOfSize(std::uintmax_t size) {
+  const Bytes first = xls::testing::PlainStream(size);
+  const std::uintmax_t got = xls::CompoundFile::Build({{"Workbook", first}}).size();
+  return xls::testing::PlainStream(static_cast<std::size_t>(static_cast<double>(size) * size / got));
+}
+
+long PeakKib(const fs::path& file, bool* refused) {
+  const std::string command = std::string(VELUMIN_MEMORY_PROBE) + " engine '" + file.string() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  long kib = -1;
+  if (std::fscanf(pipe, "peak_kib=%ld", &kib) != 1) kib = -1;
+  *refused = pclose(pipe) != 0;
+  return kib;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+std::unique_ptr<DataSource> Open(const fs::path& path) {
+  auto source = MakeWorkbookDataSource();
+  if (!source->OpenWorkbook(bench::ConnectionFor(path.string()))) {
+    std::cerr << "cannot open " << path << ": " << TextToUtf8(source->LastError()) << "\n";
+    std::exit(1);
+  }
+  return source;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int saves = argc > 1 ? std::atoi(argv[1]) : 5;
+  const char* dir = std::getenv("VELUMIN_BENCH_DIR");
+  std::string pattern = (fs::path(dir ? dir : ".") / "velumin-hostile-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path folder = fs::absolute(pattern);
+
+  const fs::path shared = folder / "shared.xls", shared_plain = folder / "shared_plain.xls";
+  const auto shared_size = WriteWorkbook(shared, xls::testing::SharedStringStream(5000));
+  const auto shared_plain_size = WriteWorkbook(shared_plain, PlainOfSize(shared_size));
+  bool shared_refused = false, plain_refused = false;
+  const long shared_kib = PeakKib(shared, &shared_refused);
+  const long plain_kib = PeakKib(shared_plain, &plain_refused);
+  std::printf("shared string x 5,000 cells (%ju bytes): peak %.1f MiB%s; plain (%ju bytes): %.1f MiB%s; ratio %.2f\n",
+              shared_size, shared_kib / 1024.0, shared_refused ? " (refused)" : "", shared_plain_size,
+              plain_kib / 1024.0, plain_refused ? " (refused)" : "", static_cast<double>(shared_kib) / plain_kib);
+  std::fflush(stdout);
+
+  const fs::path chart = folder / "chart.xls", chart_plain = folder / "chart_plain.xls";
+  const auto chart_size = WriteWorkbook(chart, xls::testing::ListedChartStream(50000));
+  const auto chart_plain_size = WriteWorkbook(chart_plain, PlainOfSize(chart_size));
+  auto a = Open(chart), b = Open(chart_plain);
+  std::vector<double> ta, tb;
+  for (int i = 0; i < saves; ++i) {
+    // Set and clear by turns, so every save changes the cell; the two files take turns.
+    const Text statement = i % 2 == 0 ? "update [sheet1$] set flag = '1' where n = 2"
+                                      : "update [sheet1$] set flag = '' where n = 2";
+    for (auto* side : {&a, &b}) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!(*side)->Execute(statement)) {
+        std::cerr << "save failed: " << TextToUtf8((*side)->LastError()) << "\n";
+        return 1;
+      }
+      const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+      (side == &a ? ta : tb).push_back(ms.count());
+    }
+  }
+  std::printf("save, chart sheet listed 50,000 times (%ju bytes): median %.1f ms; plain (%ju bytes): %.1f ms; "
+              "ratio %.2f (%d saves each)\n",
+              chart_size, Median(ta), chart_plain_size, Median(tb), Median(ta) / Median(tb), saves);
+  a.reset();
+  b.reset();
+  fs::remove_all(folder);
+  return 0;
+}
