@@ -43,7 +43,7 @@ io::File OpenRegular(const io::Folder& folder, const std::string& name, const st
   io::File file;
   if (const io::Error e = Retrying([&] { return io::Open(folder, name, io::OpenMode::Read, file); }))
     IoError("cannot open " + shown, e);
-  if (const io::Error e = io::Examine(file, info)) IoError("cannot examine " + shown, e);
+  if (const io::Error e = Retrying([&] { return io::Examine(file, info); })) IoError("cannot examine " + shown, e);
   if (info.kind != io::Info::Kind::Regular) throw XlsError(XlsErrorCode::Io, shown + " is not a regular file");
   if (info.size > kMaxWorkbookFileBytes) throw XlsError(XlsErrorCode::Io, shown + " is too large to be a workbook");
   return file;

@@ -75,9 +75,10 @@ void WorkbookFile::Read(FileSnapshot& into) const {
     const io::File file = OpenRegular(folder, name_, path_, before);
     ReadAll(file, path_, before.size, into.bytes);
     io::Info after, named;
-    if (const io::Error e = io::Examine(file, after)) IoError("cannot examine " + path_, e);
+    if (const io::Error e = Retrying([&] { return io::Examine(file, after); })) IoError("cannot examine " + path_, e);
     // The name must still lead to the file we read.
-    const bool same_name = io::ExamineName(folder, name_, named) == 0 && SameFile(named, after);
+    const bool same_name =
+        Retrying([&] { return io::ExamineName(folder, name_, named); }) == 0 && SameFile(named, after);
     if (SameState(before, after) && same_name && into.bytes.size() == after.size) {
       into.fingerprint = FromInfo(after);
       into.fingerprint.content_hash = ContentHash(into.bytes);
@@ -90,7 +91,9 @@ void WorkbookFile::Read(FileSnapshot& into) const {
 bool WorkbookFile::ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapshot& scratch, bool* content_read) const {
   if (content_read) *content_read = false;
   io::Info info;
-  if (io::ExamineName(held_->folder, name_, info) != 0 || info.kind != io::Info::Kind::Regular) return true;
+  if (Retrying([&] { return io::ExamineName(held_->folder, name_, info); }) != 0 ||
+      info.kind != io::Info::Kind::Regular)
+    return true;
   FileFingerprint now = FromInfo(info);
   now.content_hash = fingerprint.content_hash;
   if (!(now == fingerprint)) return true;
@@ -114,11 +117,11 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
   }
   if (exists) {
     if (old.kind != io::Info::Kind::Regular) throw XlsError(XlsErrorCode::Io, real_ + " is not a regular file");
-    if (io::CheckWritable(folder, name_, old) != 0) throw XlsError(XlsErrorCode::Io, real_ + " is read-only");
+    if (Retrying([&] { return io::CheckWritable(folder, name_, old); }) != 0) throw XlsError(XlsErrorCode::Io, real_ + " is read-only");
   }
   io::Info dir;
-  if (const io::Error e = io::Examine(folder.handle, dir)) IoError("cannot examine the folder " + folder.path, e);
-  if (io::CheckWritable(folder, ".", dir) != 0)
+  if (const io::Error e = Retrying([&] { return io::Examine(folder.handle, dir); })) IoError("cannot examine the folder " + folder.path, e);
+  if (Retrying([&] { return io::CheckWritable(folder, ".", dir); }) != 0)
     throw XlsError(XlsErrorCode::Io, "the folder " + folder.path + " is not writable");
 
   RemoveLeftovers();
@@ -173,7 +176,7 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
   (void)Retrying([&] { return io::FlushFolder(folder); });
   // Some systems settle the time stamp as the file closes: take it as it now stands.
   io::Info now;
-  if (io::ExamineName(folder, name_, now) == 0 && now.device == result.device && now.inode == result.inode) {
+  if (Retrying([&] { return io::ExamineName(folder, name_, now); }) == 0 && now.device == result.device && now.inode == result.inode) {
     const std::uint64_t hash = result.content_hash;
     result = FromInfo(now);
     result.content_hash = hash;
@@ -184,17 +187,19 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
 void WorkbookFile::RemoveLeftovers() const {
   const io::Folder& folder = held_->folder;
   std::vector<std::string> names;
-  if (io::List(folder, names) != 0) return;  // tried again at the next save
+  if (Retrying([&] { return io::List(folder, names); }) != 0) return;  // tried again at the next save
   const std::string prefix = BaseOf(HiddenNameBeside(real_, "."));
   for (const std::string& name : names) {
     if (!IsOurTemporaryName(name, prefix)) continue;
     // A save still writing it holds its lock (or on Windows keeps it open unshared): left alone.
     io::File file;
     io::Info held, named;
-    if (io::Open(folder, name, io::OpenMode::Read, file) != 0 || io::Examine(file, held) != 0 ||
-        held.kind != io::Info::Kind::Regular || io::TryLock(file) != 0)
+    if (Retrying([&] { return io::Open(folder, name, io::OpenMode::Read, file); }) != 0 ||
+        Retrying([&] { return io::Examine(file, held); }) != 0 || held.kind != io::Info::Kind::Regular ||
+        Retrying([&] { return io::TryLock(file); }) != 0)
       continue;
-    if (io::ExamineName(folder, name, named) == 0 && SameFile(held, named)) RemoveQuietly(folder, name);
+    if (Retrying([&] { return io::ExamineName(folder, name, named); }) == 0 && SameFile(held, named))
+      RemoveQuietly(folder, name);
   }
 }
 

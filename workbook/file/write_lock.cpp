@@ -43,17 +43,24 @@ void WriteLock::Take(std::chrono::milliseconds wait) {
     }
     if (e) IoError("cannot open the write lock " + shown_, e);
     io::Info held;
-    if (const io::Error e2 = io::Examine(file, held)) IoError("cannot examine the write lock " + shown_, e2);
-    if (held.kind != io::Info::Kind::Regular)
+    if (const io::Error e2 = Retrying([&] { return io::Examine(file, held); })) {
+      Abandon(file);
+      IoError("cannot examine the write lock " + shown_, e2);
+    }
+    if (held.kind != io::Info::Kind::Regular)  // a FIFO or device planted there: not ours to remove
       throw XlsError(XlsErrorCode::Io, "cannot open the write lock " + shown_ + ": not a plain file");
     while (const io::Error e2 = Retrying([&] { return io::TryLock(file); })) {
-      if (!io::Busy(e2)) IoError("cannot take the write lock " + shown_, e2);
+      if (!io::Busy(e2)) {
+        Abandon(file);
+        IoError("cannot take the write lock " + shown_, e2);
+      }
       wait_or_give_up();
     }
     // The lock counts only on the file that stands under the name now: one removed by its holder,
     // or by anyone else, while we waited no longer excludes anybody.
     io::Info named;
-    if (io::ExamineName(folder, name_, named) == 0 && named.device == held.device && named.inode == held.inode) {
+    if (Retrying([&] { return io::ExamineName(folder, name_, named); }) == 0 && named.device == held.device &&
+        named.inode == held.inode) {
       file_ = std::move(file);
       return;
     }
@@ -61,14 +68,30 @@ void WriteLock::Take(std::chrono::milliseconds wait) {
   }
 }
 
-WriteLock::~WriteLock() {
-  // The name goes while we still hold the lock: a waiter that gets the lock next sees that the
-  // name no longer leads to its file and starts over on a fresh one.
+// The name goes while we still hold the lock: a waiter that gets the lock next sees that the name
+// no longer leads to its file and starts over on a fresh one. Only a file we hold is removed.
+void WriteLock::RemoveHeld(const io::File& file) const {
   const io::Folder& folder = workbook_.held_->folder;
-  io::Info held, named;
-  if (io::Examine(file_, held) == 0 && io::ExamineName(folder, name_, named) == 0 && named.device == held.device &&
-      named.inode == held.inode)
-    RemoveQuietly(folder, name_);
+  // A call that fails is tried once more; what still fails leaves the file to the next writer.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    io::Info held, named;
+    if (Retrying([&] { return io::Examine(file, held); }) != 0) continue;
+    const io::Error e = Retrying([&] { return io::ExamineName(folder, name_, named); });
+    if (io::Missing(e)) return;
+    if (e) continue;
+    if (named.device == held.device && named.inode == held.inode) RemoveQuietly(folder, name_);
+    return;
+  }
+}
+
+void WriteLock::Abandon(const io::File& file) const {
+  // A writer that fails leaves nothing behind: the lock file goes too, if we can take its lock to
+  // remove it safely; else whoever holds it removes it.
+  if (Retrying([&] { return io::TryLock(file); }) == 0) RemoveHeld(file);
+}
+
+WriteLock::~WriteLock() {
+  RemoveHeld(file_);
   // Closing releases the lock.
   (void)io::Close(file_);
 }

@@ -46,6 +46,8 @@ class WriteLock {
 
  private:
   void Take(std::chrono::milliseconds wait);
+  void RemoveHeld(const io::File& file) const;
+  void Abandon(const io::File& file) const;
 
   WorkbookFile workbook_;
   std::string name_;   // of the lock file, in the workbook's folder
