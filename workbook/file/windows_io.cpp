@@ -149,23 +149,21 @@ Error FinalPath(const std::string& path, std::string& out) {
   if (Error e = Injected(BeforeCall("resolve"))) return e;
   const std::wstring wide = Wide(path);
   out = path;
-  HANDLE h = OpenForQuery(wide);
-  if (h == INVALID_HANDLE_VALUE) return 0;  // nothing there yet, or nothing to follow
-  Info info;
-  const Error e = Query(h, info);
-  CloseHandle(h);
-  if (e || info.kind != Info::Kind::Link) return e;
-  // A link (or junction on the way): the system's own name of the file it leads to.
+  // The system's own name of the file the path leads to: through symbolic links and junctions,
+  // and under Wine through the host's symbolic links too, which look like plain files otherwise.
   File target = Own(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!target.ok()) return GetLastError();
+  if (!target.ok()) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : e;  // nothing there yet
+  }
   std::wstring name(MAX_PATH, L'\0');
   DWORD n = GetFinalPathNameByHandleW(H(target), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
   if (n >= name.size()) {
     name.resize(n + 1);
     n = GetFinalPathNameByHandleW(H(target), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
   }
-  if (n == 0 || n >= name.size()) return GetLastError();
+  if (n == 0 || n >= name.size()) return 0;  // no better name to be had: the path as given
   name.resize(n);
   if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) name = L"\\\\" + name.substr(8);
   else if (name.rfind(L"\\\\?\\", 0) == 0) name = name.substr(4);

@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,6 +54,24 @@ Bytes Content(std::size_t size, std::uint8_t seed) {
 
 #ifdef _WIN32
 DWORD Attributes(const fs::path& p) { return GetFileAttributesW(p.c_str()); }
+
+// The file's access list in the system's own notation (SDDL), or the error.
+std::string AccessList(const fs::path& p) {
+  std::wstring name = p.wstring();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD e = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        nullptr, nullptr, &descriptor);
+  if (e != ERROR_SUCCESS) return "error " + std::to_string(e);
+  wchar_t* text = nullptr;
+  std::string out;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                           &text, nullptr)) {
+    for (const wchar_t* c = text; *c; ++c) out += static_cast<char>(*c);  // SDDL is ASCII
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return out;
+}
 #endif
 
 class FileTest : public ::testing::Test {
@@ -138,6 +159,47 @@ TEST_F(FileTest, SaveCreatesAMissingFile) {
 }
 
 #ifdef _WIN32
+TEST_F(FileTest, AccessListIsKept) {  // Windows only
+  // Full control for the system and administrators, reading for everyone: not what the folder
+  // would give a new file.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)",
+                                                                   SDDL_REVISION_1, &descriptor, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  std::wstring name = file_.wstring();
+  ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(descriptor);
+  const std::string before = AccessList(file_);
+  const std::string fresh_one = AccessList(dir_);
+  SaveAtomically(path_, Content(300, 4));
+  const std::string after = AccessList(file_);
+  std::printf("access list before the save: %s\n             after the save: %s\n   the folder's own: %s\n",
+              before.c_str(), after.c_str(), fresh_one.c_str());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadFile(file_), Content(300, 4));
+}
+
+TEST_F(FileTest, SymbolicLinkSurvivesWhereTheSystemMakesThem) {  // Windows only
+  fs::create_directory(dir_ / "real");
+  const fs::path target = dir_ / "real" / "book.xls", link = dir_ / "link.xls";
+  WriteFile(target, Content(100, 1));
+  // 2: SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, honoured in developer mode.
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), 2))
+    GTEST_SKIP() << "this system makes no symbolic link here: error " << GetLastError();
+  // Wine 8 makes a host link that its programs see as a plain file (no reparse point, and the
+  // system names it as itself): there is no link for a program to keep.
+  if (!(Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "the link made here is invisible to programs (Wine 8 makes a host link)";
+  SaveAtomically(Utf8(link), Content(200, 2));
+  EXPECT_TRUE(Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(ReadFile(target), Content(200, 2));
+}
+
 TEST_F(FileTest, AttributesAreKept) {  // Windows only
   ASSERT_TRUE(SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   SaveAtomically(path_, Content(300, 4));
