@@ -1,9 +1,10 @@
 // Saves a workbook over and over so that a test can kill it at random moments:
 //   crash_driver prepare WORKBOOK OLD NEW   writes the workbook as it is (OLD) and with its Workbook
 //                                           stream changed (NEW); the two turn into each other
-//   crash_driver loop WORKBOOK OLD NEW [N]  reads the workbook, swaps its Workbook stream for the
-//                                           other version's and saves, N times or until killed;
-//                                           prints the number of finished saves after each one
+//   crash_driver loop WORKBOOK OLD NEW [N]  takes the write lock, reads the workbook, swaps its
+//                                           Workbook stream for the other version's and saves, as
+//                                           the data source does, N times or until killed; prints
+//                                           the number of finished saves after each one
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "workbook/cfb/compound_file.h"
 #include "workbook/file/whole_file.h"
 #include "workbook/file/workbook_file.h"
+#include "workbook/file/write_lock.h"
 
 using velumin::xls::CompoundFile;
 using Bytes = std::vector<std::uint8_t>;
@@ -42,15 +44,19 @@ int Prepare(const std::string& workbook, const std::string& old_path, const std:
 int Loop(const std::string& workbook, const std::string& old_path, const std::string& new_path, long count) {
   const Bytes old_stream = CompoundFile::Parse(velumin::xls::ReadWholeFile(old_path)).ReadStream("Workbook");
   const Bytes new_stream = CompoundFile::Parse(velumin::xls::ReadWholeFile(new_path)).ReadStream("Workbook");
+  const velumin::xls::WorkbookFile book(workbook);
   for (long done = 0; count < 0 || done < count;) {
-    const CompoundFile file = CompoundFile::Parse(velumin::xls::ReadFileSnapshot(workbook).bytes);
+    const velumin::xls::WriteLock lock(book);
+    velumin::xls::FileSnapshot snapshot;
+    book.Read(snapshot);
+    const CompoundFile file = CompoundFile::Parse(snapshot.bytes);
     const Bytes stream = file.ReadStream("Workbook");
     const Bytes* next = stream == old_stream ? &new_stream : stream == new_stream ? &old_stream : nullptr;
     if (!next) {
       std::fprintf(stderr, "the workbook holds neither version\n");
       return 3;
     }
-    velumin::xls::SaveAtomically(workbook, file.WithStreamReplaced("Workbook", *next));
+    book.Save(file.WithStreamReplaced("Workbook", *next), &snapshot.fingerprint);
     std::printf("%ld\n", ++done);
     std::fflush(stdout);
   }

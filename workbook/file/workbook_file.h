@@ -2,6 +2,7 @@
 // The workbook on disk: read it with a fingerprint, tell whether someone changed it since, and save
 // a new version so that a crash at any moment leaves the old or the new file, never a broken one.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ struct FileSnapshot {
 // Larger files are refused unread: no legacy workbook comes near it.
 inline constexpr std::uint64_t kMaxWorkbookFileBytes = 1ull << 30;
 
-// Throws XlsError(Io) when the file cannot be read (missing, a directory, no permission, larger
-// than kMaxWorkbookFileBytes ...).
+class WorkbookFile;
+
+// Throws XlsError(Io) when the file cannot be read (missing, a directory, a FIFO or device, no
+// permission, larger than kMaxWorkbookFileBytes ...).
 FileSnapshot ReadFileSnapshot(const std::string& path);
 // The same into `into`, whose byte buffer is reused.
 void ReadFileSnapshot(const std::string& path, FileSnapshot& into);
@@ -38,9 +41,8 @@ void ReadFileSnapshot(const std::string& path, FileSnapshot& into);
 // True when the file at path no longer matches the fingerprint (size, time, identity or content),
 // also when it is gone or unreadable.
 bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint);
-// The same, reading into `scratch` (its buffer reused from check to check). *content_read tells
-// whether the whole file was read: then scratch holds it and its fingerprint, so a caller that finds
-// the file changed can use that content without reading the file again.
+// The same, reading into `scratch` (its buffer reused from check to check); see
+// WorkbookFile::ChangedOnDisk.
 bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint, FileSnapshot& scratch,
                    bool* content_read = nullptr);
 
@@ -49,11 +51,54 @@ bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint, 
 std::string SaveTarget(const std::string& path);
 
 // Writes bytes to a new file beside path, flushes it, renames it over path and flushes the folder.
-// Keeps the old file's permission bits (and owner and group where we may). When path is a symbolic
-// link the link's final target is replaced and the link stays. A missing file is created.
-// Refuses (XlsError(Io)) a read-only file (no write bit for us, also when we are root: the user
-// made it read-only) and a folder we may not write; on any failure leaves path as it was and
-// removes the temporary file. Returns the new fingerprint.
+// Keeps the old file's access rules (permission bits, owner and group where we may; on Windows its
+// ACL and attributes). When path is a symbolic link the link's final target is replaced and the link
+// stays. A missing file is created. Refuses (XlsError(Io)) a read-only file (no write bit for us,
+// also when we are root: the user made it read-only) and a folder we may not write. On any failure
+// the file is as it was and nothing is left beside it; temporary files of saves that crashed earlier
+// are removed. Once the rename is done the save counts as done: see WorkbookFile::Save.
+// Returns the new fingerprint.
 FileFingerprint SaveAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// A workbook as the data source keeps it open: its link resolved once, when it is opened, and the
+// folder of the file it leads to held open, so that every later read, check, lock and save meets
+// that same file, however the link or the folder's path is changed meanwhile.
+class WorkbookFile {
+ public:
+  // Throws XlsError(Io) when the folder cannot be opened or the link leads nowhere.
+  explicit WorkbookFile(const std::string& path);
+  ~WorkbookFile();
+  // Copies share the open folder.
+  WorkbookFile(const WorkbookFile&);
+  WorkbookFile& operator=(const WorkbookFile&);
+  WorkbookFile(WorkbookFile&&) noexcept;
+  WorkbookFile& operator=(WorkbookFile&&) noexcept;
+
+  // The path as given, and the real file's path.
+  const std::string& path() const { return path_; }
+  const std::string& real_path() const { return real_; }
+
+  void Read(FileSnapshot& into) const;
+  // *content_read tells whether the whole file was read: then scratch holds it and its
+  // fingerprint, so a caller that finds the file changed can use that content without reading the
+  // file again.
+  bool ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapshot& scratch, bool* content_read = nullptr) const;
+  // SaveAtomically on this file. With `checked`, the name must still lead to the file with that
+  // identity, size and time just before the rename, or the save is refused as changed on disk.
+  // A failure to flush the folder after the rename does not fail the save: the workbook already
+  // holds the new bytes for everybody who reads it, and undoing it would be one more rename that
+  // can fail in the same way.
+  FileFingerprint Save(std::span<const std::uint8_t> bytes, const FileFingerprint* checked = nullptr) const;
+
+ private:
+  friend class WriteLock;
+  // Temporary files of saves that crashed: removed once nobody holds them.
+  void RemoveLeftovers() const;
+  struct Held;
+  std::string path_;
+  std::string real_;
+  std::string name_;  // of the real file, in its folder
+  std::shared_ptr<Held> held_;
+};
 
 }  // namespace velumin::xls

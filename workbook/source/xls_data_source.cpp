@@ -53,20 +53,21 @@ LoadedSheet LoadSheet1(std::span<const std::uint8_t> stream, std::optional<Workb
 // the workbook stays in memory beside the table, and the patch always starts from what is on disk.
 class FileBacking : public WorkbookBacking {
  public:
-  FileBacking(std::string path, xls::FileFingerprint fingerprint, std::size_t sheet_index)
-      : path_(std::move(path)), fingerprint_(fingerprint), sheet_index_(sheet_index) {}
+  FileBacking(xls::WorkbookFile file, xls::FileFingerprint fingerprint, std::size_t sheet_index)
+      : file_(std::move(file)), fingerprint_(fingerprint), sheet_index_(sheet_index) {}
 
-  std::unique_ptr<xls::WriteLock> TakeTurn() override { return std::make_unique<xls::WriteLock>(path_); }
+  std::unique_ptr<xls::WriteLock> TakeTurn() override { return std::make_unique<xls::WriteLock>(file_); }
 
   std::unique_ptr<SheetEngine> Refresh() override {
     image_.reset();
     bool content_read = false;
-    if (!xls::ChangedOnDisk(path_, fingerprint_, scratch_, &content_read)) {
+    if (!file_.ChangedOnDisk(fingerprint_, scratch_, &content_read)) {
       image_ = ReadImage(std::move(scratch_));
       return nullptr;
     }
     // Changed: what the check read if it read everything, else the file as it now is.
-    WorkbookImage image = ReadImage(content_read ? std::move(scratch_) : xls::ReadFileSnapshot(path_));
+    if (!content_read) file_.Read(scratch_);
+    WorkbookImage image = ReadImage(std::move(scratch_));
     LoadedSheet sheet = LoadSheet1(image.stream);
     fingerprint_ = image.fingerprint;
     sheet_index_ = sheet.index;
@@ -85,11 +86,13 @@ class FileBacking : public WorkbookBacking {
     const std::vector<std::uint8_t> stream = xls::PatchWorkbookStream(image_->stream, sheet_index_, edits);
     // Read back before it is returned: the new stream exactly, every other stream as it was.
     const std::vector<std::uint8_t> file = image_->file.WithStreamReplaced(kWorkbookStream, stream);
-    fingerprint_ = xls::SaveAtomically(path_, file);
+    // Only over the very file that was checked. Once saved, the new fingerprint stands, whatever
+    // happens after the rename.
+    fingerprint_ = file_.Save(file, &image_->fingerprint);
   }
 
  private:
-  std::string path_;
+  xls::WorkbookFile file_;
   xls::FileFingerprint fingerprint_;
   std::size_t sheet_index_;
   xls::FileSnapshot scratch_;
@@ -107,11 +110,15 @@ bool XlsDataSource::OpenWorkbook(const Text& connection) {
     return false;
   }
   try {
-    std::optional<WorkbookImage> image = ReadImage(xls::ReadFileSnapshot(path));
+    // The link, if the path is one, is followed here once: every later read and save meets this file.
+    xls::WorkbookFile file(path);
+    xls::FileSnapshot snapshot;
+    file.Read(snapshot);
+    std::optional<WorkbookImage> image = ReadImage(std::move(snapshot));
     const xls::FileFingerprint fingerprint = image->fingerprint;
     if (!image->copy.empty()) image->file = xls::CompoundFile();  // a copied stream needs the file no more
     LoadedSheet sheet = LoadSheet1(image->stream, &image);
-    Attach(std::move(sheet.engine), std::make_unique<FileBacking>(path, fingerprint, sheet.index), cs.ReadOnly());
+    Attach(std::move(sheet.engine), std::make_unique<FileBacking>(std::move(file), fingerprint, sheet.index), cs.ReadOnly());
   } catch (const xls::XlsError& e) {
     SetOpenResult(OpenFailure::Workbook, XlsErrorText(e.code()));
     return false;

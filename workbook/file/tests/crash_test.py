@@ -1,5 +1,7 @@
 """Kills a saving process with SIGKILL at random moments; after each kill the workbook on disk must
-be exactly the old or exactly the new version, and olefile must open it.
+be exactly the old or exactly the new version, and olefile must open it. The temporary file and
+the lock file a kill may leave are removed by the next save, which must leave nothing beside the
+workbook.
 
 usage: crash_test.py DRIVER WORKBOOK TRIALS [SEED]
 """
@@ -32,6 +34,7 @@ def main():
         seen = {"old": 0, "new": 0}
         saves = 0
         leftovers = 0
+        locks = 0
         failures = []
         for trial in range(trials):
             proc = subprocess.Popen([driver, "loop", book, old, new],
@@ -60,13 +63,18 @@ def main():
             except Exception as e:  # noqa: BLE001 - any failure to open is the finding
                 failures.append(f"trial {trial}: olefile cannot open the workbook: {e}")
                 break
-            for name in os.listdir(tmp):
-                if name.startswith(".book.xls.") and name.endswith(".tmp"):
-                    leftovers += 1
-                    os.remove(os.path.join(tmp, name))
+            left = [n for n in os.listdir(tmp) if n not in ("book.xls", "old.img", "new.img")]
+            leftovers += len([n for n in left if n.endswith(".tmp")])
+            locks += len([n for n in left if n == ".book.xls.lock"])
+            subprocess.run([driver, "loop", book, old, new, "1"], check=True, stdout=subprocess.DEVNULL)
+            after = [n for n in os.listdir(tmp) if n not in ("book.xls", "old.img", "new.img")]
+            if after:
+                failures.append(f"trial {trial}: left beside the workbook after the next save: {after}")
+                break
         print(f"seed {seed}: {trials} kills, {saves} saves finished between them; "
               f"workbook found old {seen['old']} times, new {seen['new']} times; "
-              f"temporary files left by killed saves: {leftovers}")
+              f"left by the kills: {leftovers} temporary files, {locks} lock files; "
+              f"left after the next save: {'none' if not failures else 'see below'}")
         for f in failures:
             print("FAIL:", f)
         if failures:

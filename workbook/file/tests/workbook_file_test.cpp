@@ -1,20 +1,29 @@
+// The workbook file on every system: one contract, built for Linux and for Windows. Cases that
+// only one system can show are marked as such.
 #include "workbook/file/workbook_file.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
-
-#include "workbook/file/whole_file.h"
 
 namespace velumin::xls {
 namespace {
@@ -22,34 +31,77 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+std::string Utf8(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 Bytes Content(std::size_t size, std::uint8_t seed) {
   Bytes b(size);
   for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 31 + seed);
   return b;
 }
 
+#ifdef _WIN32
+DWORD Attributes(const fs::path& p) { return GetFileAttributesW(p.c_str()); }
+
+// The file's access list in the system's own notation (SDDL), or the error.
+std::string AccessList(const fs::path& p) {
+  std::wstring name = p.wstring();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD e = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        nullptr, nullptr, &descriptor);
+  if (e != ERROR_SUCCESS) return "error " + std::to_string(e);
+  wchar_t* text = nullptr;
+  std::string out;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                           &text, nullptr)) {
+    for (const wchar_t* c = text; *c; ++c) out += static_cast<char>(*c);  // SDDL is ASCII
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return out;
+}
+#endif
+
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "file-test-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    path_ = (dir_ / "词汇表.xls").string();
-    WriteWholeFile(path_, Content(5000, 1));
+    std::random_device random;
+    do dir_ = fs::temp_directory_path() / ("file-test-" + std::to_string(random()));
+    while (!fs::create_directory(dir_));
+    file_ = dir_ / u8"新标准日本语初级词汇表𠀋.xls";
+    path_ = Utf8(file_);
+    WriteFile(file_, Content(5000, 1));
   }
   void TearDown() override {
+#ifdef _WIN32
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
     fs::permissions(dir_, fs::perms::all);
+#endif
     fs::remove_all(dir_);
   }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::vector<fs::path> Files() const {
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
   // The save must fail with Io and leave the folder exactly as it was.
   void ExpectRefused(const std::string& path, const Bytes& bytes) {
     const auto before = Files();
-    const Bytes content = ReadWholeFile(path_);
+    const Bytes content = ReadFile(file_);
     try {
       SaveAtomically(path, bytes);
       ADD_FAILURE() << "saved " << path;
@@ -58,26 +110,31 @@ class FileTest : public ::testing::Test {
       EXPECT_NE(std::string(e.what()), "");
     }
     EXPECT_EQ(Files(), before);  // no temporary file left behind
-    EXPECT_EQ(ReadWholeFile(path_), content);
+    EXPECT_EQ(ReadFile(file_), content);
   }
 
   fs::path dir_;
-  std::string path_;
+  fs::path file_;
+  std::string path_;  // UTF-8, as the data source passes it
 };
 
 TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
   const FileSnapshot first = ReadFileSnapshot(path_);
   EXPECT_EQ(first.bytes, Content(5000, 1));
   EXPECT_EQ(first.fingerprint.size, 5000u);
+  EXPECT_NE(first.fingerprint.inode, 0u);  // on Windows the file index, which the C runtime's stat lacks
   EXPECT_EQ(first.fingerprint.content_hash, ContentHash(first.bytes));
 
   FileSnapshot reused;  // one buffer for every read, as an open workbook keeps it
+  std::uint64_t previous = first.fingerprint.inode;
   for (const std::size_t size : {7000, 10, 0}) {
     const Bytes next = Content(size, 2);
     const FileFingerprint saved = SaveAtomically(path_, next);
     const FileSnapshot now = ReadFileSnapshot(path_);
     EXPECT_EQ(now.bytes, next);
     EXPECT_EQ(now.fingerprint, saved);
+    EXPECT_NE(saved.inode, previous);  // a new file took the name
+    previous = saved.inode;
     EXPECT_FALSE(ChangedOnDisk(path_, saved));
     EXPECT_TRUE(ChangedOnDisk(path_, first.fingerprint));
     bool read = false;
@@ -86,16 +143,71 @@ TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
     EXPECT_EQ(reused.bytes, next);
     EXPECT_EQ(reused.fingerprint, saved);
   }
-  EXPECT_EQ(Files(), std::vector<std::string>{"词汇表.xls"});
+  EXPECT_EQ(Files(), std::vector<fs::path>{file_.filename()});
+#ifdef _WIN32  // Windows only: file attributes
+  EXPECT_FALSE(Attributes(file_) & FILE_ATTRIBUTE_HIDDEN);  // not the temporary file's flag
+#endif
 }
 
 TEST_F(FileTest, SaveCreatesAMissingFile) {
-  const std::string fresh = (dir_ / "new.xls").string();
-  SaveAtomically(fresh, Content(100, 3));
-  EXPECT_EQ(ReadWholeFile(fresh), Content(100, 3));
+  const fs::path fresh = dir_ / u8"新.xls";
+  SaveAtomically(Utf8(fresh), Content(100, 3));
+  EXPECT_EQ(ReadFile(fresh), Content(100, 3));
+#ifdef _WIN32  // Windows only: file attributes
+  EXPECT_FALSE(Attributes(fresh) & FILE_ATTRIBUTE_HIDDEN);
+#endif
 }
 
-TEST_F(FileTest, PermissionsAndOwnerAreKept) {
+#ifdef _WIN32
+TEST_F(FileTest, AccessListIsKept) {  // Windows only
+  // Full control for the system and administrators, reading for everyone: not what the folder
+  // would give a new file.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)",
+                                                                   SDDL_REVISION_1, &descriptor, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  std::wstring name = file_.wstring();
+  ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(descriptor);
+  const std::string before = AccessList(file_);
+  const std::string fresh_one = AccessList(dir_);
+  SaveAtomically(path_, Content(300, 4));
+  const std::string after = AccessList(file_);
+  std::printf("access list before the save: %s\n             after the save: %s\n   the folder's own: %s\n",
+              before.c_str(), after.c_str(), fresh_one.c_str());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadFile(file_), Content(300, 4));
+}
+
+TEST_F(FileTest, SymbolicLinkSurvivesWhereTheSystemMakesThem) {  // Windows only
+  fs::create_directory(dir_ / "real");
+  const fs::path target = dir_ / "real" / "book.xls", link = dir_ / "link.xls";
+  WriteFile(target, Content(100, 1));
+  // 2: SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, honoured in developer mode.
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), 2))
+    GTEST_SKIP() << "this system makes no symbolic link here: error " << GetLastError();
+  // Wine 8 makes a host link that its programs see as a plain file (no reparse point, and the
+  // system names it as itself): there is no link for a program to keep.
+  if (!(Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "the link made here is invisible to programs (Wine 8 makes a host link)";
+  SaveAtomically(Utf8(link), Content(200, 2));
+  EXPECT_TRUE(Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(ReadFile(target), Content(200, 2));
+}
+
+TEST_F(FileTest, AttributesAreKept) {  // Windows only
+  ASSERT_TRUE(SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  SaveAtomically(path_, Content(300, 4));
+  EXPECT_EQ(ReadFile(file_), Content(300, 4));
+  EXPECT_TRUE(Attributes(file_) & FILE_ATTRIBUTE_HIDDEN);
+}
+#else
+TEST_F(FileTest, PermissionsAndOwnerAreKept) {  // POSIX only
   for (const mode_t mode : {0600, 0640, 0664, 0604}) {
     ASSERT_EQ(chmod(path_.c_str(), mode), 0);
     SaveAtomically(path_, Content(3000, static_cast<std::uint8_t>(mode)));
@@ -112,26 +224,36 @@ TEST_F(FileTest, PermissionsAndOwnerAreKept) {
     EXPECT_EQ(st.st_gid, 2345u);
   }
 }
+#endif
 
 TEST_F(FileTest, ReadOnlyWorkbookIsRefusedAndUntouched) {
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_READONLY));
+  ExpectRefused(path_, Content(100, 5));
+  EXPECT_TRUE(Attributes(file_) & FILE_ATTRIBUTE_READONLY);
+#else
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
   ExpectRefused(path_, Content(100, 5));
   struct stat st;
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
+#endif
 }
 
 TEST_F(FileTest, UnwritableOrMissingFolderIsRefused) {
-  ExpectRefused((dir_ / "no-such-folder" / "x.xls").string(), Content(100, 5));
-  ExpectRefused((dir_ / "词汇表.xls" / "x.xls").string(), Content(100, 5));  // a file as folder
+  ExpectRefused(Utf8(dir_ / "no-such-folder" / "x.xls"), Content(100, 5));
+  ExpectRefused(Utf8(file_ / "x.xls"), Content(100, 5));  // a file as folder
   fs::create_directory(dir_ / "sub");
-  ExpectRefused((dir_ / "sub").string(), Content(100, 5));  // a folder as the workbook
+  ExpectRefused(Utf8(dir_ / "sub"), Content(100, 5));  // a folder as the workbook
+#ifndef _WIN32  // POSIX only: a folder's write permission
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
   ExpectRefused(path_, Content(100, 5));
+#endif
 }
 
-TEST_F(FileTest, FullDiskLeavesTheOriginalAndNoTemporaryFile) {
-  const Bytes original = ReadWholeFile(path_);
+#ifndef _WIN32
+TEST_F(FileTest, FullDiskLeavesTheOriginalAndNoTemporaryFile) {  // POSIX only: a file size limit
+  const Bytes original = ReadFile(file_);
   const auto before = Files();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -151,14 +273,14 @@ TEST_F(FileTest, FullDiskLeavesTheOriginalAndNoTemporaryFile) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save succeeded, 2: wrong error";
-  EXPECT_EQ(ReadWholeFile(path_), original);
+  EXPECT_EQ(ReadFile(file_), original);
   EXPECT_EQ(Files(), before);
 }
 
-TEST_F(FileTest, SymbolicLinkSurvivesAndItsTargetIsSaved) {
+TEST_F(FileTest, SymbolicLinkSurvivesAndItsTargetIsSaved) {  // POSIX only: Wine makes no symbolic links
   fs::create_directory(dir_ / "real");
   const fs::path target = dir_ / "real" / "book.xls";
-  WriteWholeFile(target, Content(100, 1));
+  WriteFile(target, Content(100, 1));
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
   const fs::path link = dir_ / "link.xls";
   fs::create_symlink("real/book.xls", link);
@@ -167,7 +289,7 @@ TEST_F(FileTest, SymbolicLinkSurvivesAndItsTargetIsSaved) {
   const FileFingerprint saved = SaveAtomically(link.string(), Content(200, 2));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "real/book.xls");
-  EXPECT_EQ(ReadWholeFile(target), Content(200, 2));
+  EXPECT_EQ(ReadFile(target), Content(200, 2));
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, fs::perms(0640));
   EXPECT_TRUE(ChangedOnDisk(link.string(), snap.fingerprint));
   EXPECT_FALSE(ChangedOnDisk(link.string(), saved));
@@ -177,47 +299,108 @@ TEST_F(FileTest, SymbolicLinkSurvivesAndItsTargetIsSaved) {
     return names;
   }());
 }
+#endif
+
+#ifdef _WIN32
+// Windows only: a spreadsheet program keeps the workbook open without delete sharing: the save
+// fails cleanly while it does, and works once it has let go.
+TEST_F(FileTest, SaveWhileAnotherProcessHoldsTheWorkbook) {
+  const fs::path marker = dir_.parent_path() / (dir_.filename().wstring() + L".held");
+  std::wstring command = L"\"" + (fs::current_path() / VELUMIN_HOLD_FILE).wstring() + L"\" \"" + file_.wstring() +
+                         L"\" \"" + marker.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+      << GetLastError();
+  for (int i = 0; i < 3000 && !fs::exists(marker); ++i) Sleep(10);
+  ASSERT_TRUE(fs::exists(marker)) << "the holder did not start";
+  const FileFingerprint before = ReadFileSnapshot(path_).fingerprint;
+
+  ExpectRefused(path_, Content(6000, 6));
+  EXPECT_FALSE(ChangedOnDisk(path_, before));
+
+  fs::remove(marker);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  SaveAtomically(path_, Content(6000, 6));
+  EXPECT_EQ(ReadFile(file_), Content(6000, 6));
+}
+#endif
+
+// The file's last-write time, set back to what it was when remembered.
+class KeptTime {
+ public:
+#ifdef _WIN32
+  explicit KeptTime(const fs::path&) {}  // a fixed time with sub-second ticks
+  void Restore(const fs::path& p) const {
+    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written_));
+    CloseHandle(h);
+  }
+
+ private:
+  FILETIME written_{0x12345678, 0x01D9ABCD};
+#else
+  explicit KeptTime(const fs::path& p) {
+    struct stat st;
+    EXPECT_EQ(stat(p.c_str(), &st), 0);
+    times_[0] = st.st_atim;
+    times_[1] = st.st_mtim;
+  }
+  void Restore(const fs::path& p) const { ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times_, 0), 0); }
+
+ private:
+  timespec times_[2];
+#endif
+};
 
 TEST_F(FileTest, ChangedOnDiskSeesEveryKindOfOutsideEdit) {
   const FileFingerprint fp = ReadFileSnapshot(path_).fingerprint;
   EXPECT_FALSE(ChangedOnDisk(path_, fp));
-
-  struct stat st;
-  ASSERT_EQ(stat(path_.c_str(), &st), 0);
-  const timespec times[2] = {st.st_atim, st.st_mtim};
-  auto restore_time = [&](const std::string& p) { ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0); };
+  const KeptTime time(file_);
 
   const struct {
     const char* what;
     std::function<void()> edit;
   } edits[] = {
-      {"size changed", [&] { WriteWholeFile(path_, Content(5001, 1)); }},
+      {"size changed", [&] { WriteFile(file_, Content(5001, 1)); }},
       {"same size, time restored", [&] {
          Bytes b = Content(5000, 1);
          b[4000] ^= 1;
-         WriteWholeFile(path_, b);
-         restore_time(path_);
+         WriteFile(file_, b);
+         time.Restore(file_);
        }},
       {"replaced by another file with the same content and time", [&] {
-         const std::string other = path_ + ".other";
-         WriteWholeFile(other, Content(5000, 1));
-         restore_time(other);
+         const fs::path other = dir_ / "other.xls";
+         WriteFile(other, Content(5000, 1));
+         time.Restore(other);
+#ifdef _WIN32
+         ASSERT_TRUE(MoveFileExW(other.c_str(), file_.c_str(), MOVEFILE_REPLACE_EXISTING));
+#else
          // Keep the old inode alive so that the new file cannot reuse its number.
-         ASSERT_EQ(link(path_.c_str(), (path_ + ".keep").c_str()), 0);
-         ASSERT_EQ(rename(other.c_str(), path_.c_str()), 0);
+         fs::create_hard_link(file_, dir_ / "keep");
+         fs::rename(other, file_);
+#endif
        }},
-      {"deleted", [&] { fs::remove(path_); }},
+      {"deleted", [&] { fs::remove(file_); }},
       {"replaced by a folder", [&] {
-         fs::remove(path_);
-         fs::create_directory(path_);
+         fs::remove(file_);
+         fs::create_directory(file_);
        }},
   };
   for (const auto& e : edits) {
     SCOPED_TRACE(e.what);
-    fs::remove_all(path_);
-    fs::remove(path_ + ".keep");
-    WriteWholeFile(path_, Content(5000, 1));
-    restore_time(path_);
+    fs::remove_all(file_);
+    fs::remove(dir_ / "keep");
+    WriteFile(file_, Content(5000, 1));
+    time.Restore(file_);
     const FileFingerprint original = ReadFileSnapshot(path_).fingerprint;
     ASSERT_FALSE(ChangedOnDisk(path_, original));
     e.edit();
@@ -226,13 +409,19 @@ TEST_F(FileTest, ChangedOnDiskSeesEveryKindOfOutsideEdit) {
 }
 
 TEST_F(FileTest, ReadingWhatIsNotAWorkbookFileIsAnIoError) {
-  const fs::path huge = dir_ / "huge.xls";  // sparse: costs no disk
-  WriteWholeFile(huge, {});
+  const fs::path huge = dir_ / "huge.xls";  // sparse on Linux: costs no disk
+  WriteFile(huge, {});
   fs::resize_file(huge, kMaxWorkbookFileBytes + 1);
-  for (const fs::path& p : {dir_ / "missing.xls", dir_, huge}) {
+  std::vector<fs::path> paths{dir_ / "missing.xls", dir_, huge};
+#ifndef _WIN32  // POSIX only: a FIFO is refused at once instead of waiting for a writer
+  const fs::path fifo = dir_ / "fifo.xls";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  paths.push_back(fifo);
+#endif
+  for (const fs::path& p : paths) {
     try {
-      ReadFileSnapshot(p.string());
-      ADD_FAILURE() << p;
+      ReadFileSnapshot(Utf8(p));
+      ADD_FAILURE() << Utf8(p);
     } catch (const XlsError& e) {
       EXPECT_EQ(e.code(), XlsErrorCode::Io);
     }

@@ -113,7 +113,7 @@ TEST_F(WorkbookFile, AnOutsideEditBetweenOpenAndUpdateIsKept) {
 }
 
 // Up and Down held down: many saves in a row, two sources on one workbook taking turns. The file
-// ends as the last update left it, reads, and nothing but the workbook and its lock file remains.
+// ends as the last update left it, reads, and nothing but the workbook remains.
 TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
   WriteVocabulary();
   const std::set<std::string> original = kXlrd ? XlrdCells(path_) : std::set<std::string>{};
@@ -133,7 +133,7 @@ TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
   EXPECT_EQ(Flags(first, 2), (V{"1", ""}));
   std::set<fs::path> names;
   for (const auto& e : fs::directory_iterator(dir_.path())) names.insert(e.path().filename());
-  EXPECT_EQ(names, (std::set<fs::path>{path_.filename(), PathFromUtf8(xls::WriteLockPath(Utf8Of(path_))).filename()}));
+  EXPECT_EQ(names, (std::set<fs::path>{path_.filename()}));  // the lock file goes with each update
 }
 
 TEST_F(WorkbookFile, ReadOnlyFileOrConnectionRefusesAndChangesNothing) {

@@ -1,0 +1,31 @@
+// The platform-free half of file_io.h: the tests' call observer.
+#include "workbook/file/file_io.h"
+
+namespace velumin::xls::io {
+
+namespace {
+
+struct Observed {
+  CallObserver observer;
+  int calls = 0;
+};
+
+Observed& State() {
+  static Observed state;
+  return state;
+}
+
+}  // namespace
+
+void ObserveCalls(CallObserver observer) {
+  State().observer = std::move(observer);
+  State().calls = 0;
+}
+
+Fault BeforeCall(const char* call) {
+  Observed& s = State();
+  if (!s.observer) return Fault::None;
+  return s.observer(++s.calls, call);
+}
+
+}  // namespace velumin::xls::io

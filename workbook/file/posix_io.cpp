@@ -1,0 +1,230 @@
+// The file calls on POSIX systems (windows_io.cpp is the Windows side): one system call each,
+// relative to a folder's descriptor, with the tests' injected faults as errno values.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "workbook/file/file_io.h"
+
+namespace velumin::xls::io {
+
+namespace {
+
+// The injected fault as the system would report it; a short transfer is not an error.
+Error Injected(Fault f) {
+  switch (f) {
+    case Fault::Io: return EIO;
+    case Fault::NoSpace: return ENOSPC;
+    case Fault::Access: return EACCES;
+    case Fault::Interrupted: return EINTR;
+    case Fault::Short:
+    case Fault::None: return 0;
+  }
+  return 0;
+}
+
+int At(const Folder& folder) { return folder.handle.ok() ? static_cast<int>(folder.handle.get()) : AT_FDCWD; }
+int Fd(const File& file) { return static_cast<int>(file.get()); }
+
+Error Result(int r) { return r == 0 ? 0 : errno; }
+
+void FromStat(const struct stat& st, Info& out) {
+  out.kind = S_ISREG(st.st_mode)   ? Info::Kind::Regular
+             : S_ISDIR(st.st_mode) ? Info::Kind::Folder
+             : S_ISLNK(st.st_mode) ? Info::Kind::Link
+                                   : Info::Kind::Other;
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  out.mtime_sec = st.st_mtim.tv_sec;
+  out.mtime_nsec = st.st_mtim.tv_nsec;
+  out.mode = st.st_mode & 07777;
+  out.uid = st.st_uid;
+  out.gid = st.st_gid;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (ok()) ::close(Fd(*this));
+    h_ = other.Release();
+  }
+  return *this;
+}
+
+File::~File() {
+  if (ok()) ::close(Fd(*this));
+}
+
+bool Interrupted(Error e) { return e == EINTR; }
+bool Missing(Error e) { return e == ENOENT; }
+bool Exists(Error e) { return e == EEXIST; }
+bool Refused(Error e) { return e == EACCES || e == EPERM || e == EROFS; }
+bool Busy(Error e) { return e == EWOULDBLOCK; }
+std::string Message(Error e) { return std::strerror(static_cast<int>(e)); }
+
+Error OpenFolder(const std::string& path, Folder& out) {
+  if (Error e = Injected(BeforeCall("open folder"))) return e;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  out.handle = File(fd);
+  out.path = path;
+  return 0;
+}
+
+Error FinalPath(const std::string& path, std::string& out) {
+  if (Error e = Injected(BeforeCall("resolve"))) return e;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    out = path;
+    return 0;
+  }
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return errno;
+  out = resolved;
+  std::free(resolved);
+  return 0;
+}
+
+Error Open(const Folder& folder, const std::string& name, OpenMode mode, File& out) {
+  if (Error e = Injected(BeforeCall("open"))) return e;
+  // O_NONBLOCK: a FIFO or device at the name is opened at once, to be examined and refused,
+  // instead of blocking until someone writes into it.
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  switch (mode) {
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::Lock: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::LockReadOnly: flags |= O_RDONLY; break;
+    case OpenMode::NewFile:
+    case OpenMode::Temporary: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    case OpenMode::Rewrite: flags = (flags & ~O_NOFOLLOW) | O_WRONLY | O_CREAT | O_TRUNC; break;
+  }
+  const int fd = ::openat(At(folder), name.c_str(), flags, 0666);
+  if (fd < 0) return errno;
+  File file(fd);
+  // Regular files ignore O_NONBLOCK, but the rest of the program expects plain blocking descriptors.
+  const int now = ::fcntl(fd, F_GETFL);
+  if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) return errno;
+  out = std::move(file);
+  return 0;
+}
+
+Error Examine(const File& file, Info& out) {
+  if (Error e = Injected(BeforeCall("examine"))) return e;
+  struct stat st;
+  if (::fstat(Fd(file), &st) != 0) return errno;
+  FromStat(st, out);
+  return 0;
+}
+
+Error ExamineName(const Folder& folder, const std::string& name, Info& out) {
+  if (Error e = Injected(BeforeCall("examine name"))) return e;
+  struct stat st;
+  if (::fstatat(At(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  FromStat(st, out);
+  return 0;
+}
+
+Error Read(const File& file, std::uint8_t* data, std::size_t size, std::size_t& done) {
+  const Fault f = BeforeCall("read");
+  if (Error e = Injected(f)) return e;
+  if (f == Fault::Short && size > 1) size /= 2;
+  const ssize_t n = ::read(Fd(file), data, size);
+  if (n < 0) return errno;
+  done = static_cast<std::size_t>(n);
+  return 0;
+}
+
+Error Write(const File& file, const std::uint8_t* data, std::size_t size, std::size_t& done) {
+  const Fault f = BeforeCall("write");
+  if (Error e = Injected(f)) return e;
+  if (f == Fault::Short && size > 1) size /= 2;
+  const ssize_t n = ::write(Fd(file), data, size);
+  if (n < 0) return errno;
+  done = static_cast<std::size_t>(n);
+  return 0;
+}
+
+Error Flush(const File& file) {
+  if (Error e = Injected(BeforeCall("flush"))) return e;
+  return Result(::fsync(Fd(file)));
+}
+
+Error Close(File& file) {
+  const Error injected = Injected(BeforeCall("close"));
+  // The descriptor is gone whatever close says, also after an injected failure.
+  const int r = ::close(static_cast<int>(file.Release()));
+  if (injected) return injected;
+  return Result(r);
+}
+
+Error CheckWritable(const Folder& folder, const std::string& name, const Info& info) {
+  if (Error e = Injected(BeforeCall("check writable"))) return e;
+  // Root passes every permission check, but a workbook the user made read-only is still theirs to
+  // protect, so the owner's bits decide for the owner and for root.
+  if ((::geteuid() == info.uid || ::geteuid() == 0) && (info.mode & S_IWUSR) == 0) return EACCES;
+  const int want = info.kind == Info::Kind::Folder ? W_OK | X_OK : W_OK;
+  return Result(::faccessat(At(folder), name.c_str(), want, AT_EACCESS));
+}
+
+Error KeepAccess(const Folder&, const std::string&, const Info* old, const File& fresh) {
+  if (Error e = Injected(BeforeCall("keep access"))) return e;
+  const int fd = Fd(fresh);
+  if (!old) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return Result(::fchmod(fd, 0666 & ~mask));
+  }
+  // Owner and group first: changing them may clear set-id bits that the mode then restores. Only
+  // root may give the file away; others keep at least the group where they belong to it.
+  if (::fchown(fd, old->uid, old->gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old->gid);
+  return Result(::fchmod(fd, old->mode));
+}
+
+Error Rename(const Folder& folder, const std::string& from, const std::string& to) {
+  if (Error e = Injected(BeforeCall("rename"))) return e;
+  return Result(::renameat(At(folder), from.c_str(), At(folder), to.c_str()));
+}
+
+Error Remove(const Folder& folder, const std::string& name) {
+  if (Error e = Injected(BeforeCall("remove"))) return e;
+  return Result(::unlinkat(At(folder), name.c_str(), 0));
+}
+
+Error FlushFolder(const Folder& folder) {
+  if (Error e = Injected(BeforeCall("flush folder"))) return e;
+  // Some file systems cannot flush a folder and say so with EINVAL: nothing more can be done there.
+  if (::fsync(static_cast<int>(folder.handle.get())) != 0 && errno != EINVAL) return errno;
+  return 0;
+}
+
+Error TryLock(const File& file) {
+  if (Error e = Injected(BeforeCall("lock"))) return e;
+  return Result(::flock(Fd(file), LOCK_EX | LOCK_NB));
+}
+
+Error List(const Folder& folder, std::vector<std::string>& names) {
+  if (Error e = Injected(BeforeCall("list"))) return e;
+  const int fd = ::openat(At(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    const Error e = errno;
+    ::close(fd);
+    return e;
+  }
+  names.clear();
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return 0;
+}
+
+}  // namespace velumin::xls::io
