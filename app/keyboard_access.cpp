@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOption>
 
 namespace velumin {
 
@@ -21,6 +23,18 @@ bool ReturnClicks::eventFilter(QObject* watched, QEvent* event) {
   if (!button || !button->isEnabled()) return false;
   button->click();
   return true;
+}
+
+void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+  QProxyStyle::drawControl(element, option, painter, widget);
+  if (element != CE_PushButton || !(option->state & State_HasFocus)) return;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 2, 2);
+  painter->restore();
 }
 
 }  // namespace velumin

@@ -3,6 +3,7 @@
 // active, so they can neither move between radio buttons nor press anything: Tab reaches every
 // control and Return acts on the focused one.
 #include <QObject>
+#include <QProxyStyle>
 #include <QRadioButton>
 
 namespace velumin {
@@ -24,6 +25,15 @@ class ReturnClicks : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Fusion tells a focused push button only by a slightly bluer outline. This style draws its edge
+// two pixels wide in the highlight colour, which scales with the window. Set on the push buttons.
+class FocusRingStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override;
 };
 
 }  // namespace velumin

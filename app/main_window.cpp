@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <vector>
 
@@ -135,6 +136,8 @@ Controls& MainWindow::controls() { return *controls_; }
 void MainWindow::buildControls() {
   const QFont gui = font();
   auto* returnClicks = new ReturnClicks(this);
+  auto* focusRing = new FocusRingStyle(QStyleFactory::create(QApplication::style()->name()));
+  focusRing->setParent(this);
   std::vector<QWidget*> tabOrder;
   for (const ControlEntry& e : ControlCatalogue()) {
     if (e.kind == ControlKind::Component) continue;  // the data source has no widget
@@ -162,6 +165,7 @@ void MainWindow::buildControls() {
         auto* button = new QPushButton(Caption(e.caption), container);
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->setStyle(focusRing);
         w = button;
         break;
       }

@@ -114,5 +114,26 @@ TEST_F(KeyboardAccessTest, ReturnWithModifiersOrElsewhereDoesNothing) {
   EXPECT_TRUE(window.isVisible());
 }
 
+// A focused push button shows a ring in the highlight colour along its edge; an unfocused one none.
+TEST_F(KeyboardAccessTest, FocusedButtonShowsARing) {
+  auto* button = get("按钮_背默");
+  const QColor highlight = button->palette().color(QPalette::Highlight);
+  auto ringPixels = [&] {
+    const QImage image = button->grab().toImage();
+    int near = 0;
+    for (int y = 4; y < image.height() - 4; ++y) {
+      const QColor c = image.pixelColor(1, y);
+      near += std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                      std::abs(c.blue() - highlight.blue()) <
+                  60;
+    }
+    return near;
+  };
+  get("按钮_选词库")->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(ringPixels(), 0);
+  button->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(ringPixels(), button->height() - 8);
+}
+
 }  // namespace
 }  // namespace velumin
