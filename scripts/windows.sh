@@ -24,66 +24,9 @@ say() { echo "=== windows: $*"; }
 fail() { echo "=== windows: $*" >&2; exit 1; }
 
 # --- SQLite ---------------------------------------------------------------------------------------
-# Debian packages no SQLite for MinGW, so we build the amalgamation of the very version the Linux
-# build links. apt-get fetches the source package through a private sources list and lists folder
-# (deb-src twins of the system's own entries): the system's apt configuration stays untouched.
-sqlite_version=$(dpkg-query -W -f='${source:Version}' libsqlite3-0) || fail "libsqlite3-0 is not installed"
-compiler_version=$($triple-gcc-posix -dumpfullversion)
-# The same compile-time options as the Linux build's libsqlite3 (the preupdate hook the engine needs,
-# the statement grammar, LIKE, the functions), read from the library itself, so that both programs
-# answer every statement alike. Only the threading and platform ones are left to SQLite.
-sqlite_options=$(/usr/bin/python3 -c 'import sqlite3
-for (o,) in sqlite3.connect(":memory:").execute("pragma compile_options"): print(o)') ||
-  fail "cannot read the compile options of the system's SQLite"
-sqlite_flags=(-O2 -DSQLITE_THREADSAFE=1)
-while read -r option; do
-  case $option in
-    COMPILER=* | THREADSAFE=* | MUTEX_* | SYSTEM_MALLOC | HAVE_* | ATOMIC_INTRINSICS*) ;;
-    *=*) sqlite_flags+=("-DSQLITE_$option") ;;
-    ENABLE_* | OMIT_* | LIKE_DOESNT_MATCH_BLOBS | SECURE_DELETE | SOUNDEX | USE_URI) sqlite_flags+=("-DSQLITE_$option") ;;
-  esac
-done <<<"$sqlite_options"
-[[ " ${sqlite_flags[*]} " == *" -DSQLITE_ENABLE_PREUPDATE_HOOK "* ]] || sqlite_flags+=(-DSQLITE_ENABLE_PREUPDATE_HOOK)
-sqlite_key="$sqlite_version gcc-$compiler_version ${sqlite_flags[*]}"
 sqlite_dir=$cache/sqlite
-if [ "$(cat "$sqlite_dir/key" 2>/dev/null)" != "$sqlite_key" ]; then
-  say "SQLite $sqlite_version for MinGW (once)"
-  apt_dir=$cache/apt
-  rm -rf "$apt_dir" "$sqlite_dir"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$apt_dir/src"
-  # deb-src twins of the system's entries: one-line files and deb822 files alike.
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f"
-  done >"$apt_dir/sources.list"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources.list.d/$(basename "$f")"
-  done
-  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-            -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-            -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
-  # A third-party entry without sources must not stop us: apt-get source tells whether Debian's came.
-  apt-get "${apt_opts[@]}" -q update >"$apt_dir/update.log" 2>&1 || say "apt-get update reported errors (see $apt_dir/update.log)"
-  (cd "$apt_dir/src" && { apt-get "${apt_opts[@]}" -q source "sqlite3=$sqlite_version" ||
-                          apt-get "${apt_opts[@]}" -q source sqlite3; }) >"$apt_dir/source.log" 2>&1 ||
-    { cat "$apt_dir/source.log"; fail "apt-get source sqlite3 failed"; }
-  src=$(find "$apt_dir/src" -mindepth 1 -maxdepth 1 -type d -name 'sqlite3-*' | head -n1)
-  [ -n "$src" ] || fail "no sqlite3 source folder after apt-get source"
-  # The amalgamation (one sqlite3.c), made by the source tree's own configure and tclsh.
-  mkdir -p "$apt_dir/amalgamation"
-  # The options go to configure too: some of them change the generated parser.
-  (cd "$apt_dir/amalgamation" && CFLAGS="${sqlite_flags[*]}" "$src/configure" >configure.log 2>&1 &&
-     make sqlite3.c >make.log 2>&1) ||
-    fail "making the SQLite amalgamation failed (see $apt_dir/amalgamation)"
-  mkdir -p "$sqlite_dir/include" "$sqlite_dir/lib"
-  cp "$apt_dir/amalgamation/sqlite3.c" "$sqlite_dir/"
-  cp "$apt_dir/amalgamation/sqlite3.h" "$sqlite_dir/include/"
-  $triple-gcc-posix "${sqlite_flags[@]}" -c "$sqlite_dir/sqlite3.c" -o "$sqlite_dir/sqlite3.o" ||
-    fail "compiling SQLite for MinGW failed"
-  $triple-ar rcs "$sqlite_dir/lib/libsqlite3.a" "$sqlite_dir/sqlite3.o"
-  rm -f "$sqlite_dir/sqlite3.o" "$sqlite_dir/sqlite3.c"
-  rm -rf "$apt_dir"  # the lists and sources are needed only for this build
-  echo "$sqlite_key" >"$sqlite_dir/key"
-fi
+bash scripts/mingw_sqlite.sh "$sqlite_dir" || fail "SQLite for MinGW failed"
+compiler_version=$($triple-gcc-posix -dumpfullversion)
 
 # --- GoogleTest -----------------------------------------------------------------------------------
 gtest_version=$(dpkg-query -W -f='${Version}' googletest) || fail "googletest is not installed"
@@ -105,24 +48,13 @@ fi
 # --- X display ------------------------------------------------------------------------------------
 # The window test runs the program on a virtual display with a window manager. Every Wine process of
 # the run shares it: the display is there before the Wine server and the Wine desktop start.
-x_work=$(mktemp -d /tmp/velumin-wine-x.XXXXXX)
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$x_work/display" </dev/null >"$x_work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$x_work/display" ] && break; sleep 0.1; done
-[ -s "$x_work/display" ] || { cat "$x_work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=:$(head -n1 "$x_work/display")
-unset WAYLAND_DISPLAY
-openbox </dev/null >"$x_work/openbox.log" 2>&1 &
-openbox_pid=$!
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+source app/tests/virtual_display.sh 1280x800 || fail "no virtual display"
 
 # --- Wine -----------------------------------------------------------------------------------------
 export WINEPREFIX=$cache/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 stop_all() {
   wineserver -k 2>/dev/null || true
-  kill "$openbox_pid" "$xvfb_pid" 2>/dev/null
-  wait "$openbox_pid" "$xvfb_pid" 2>/dev/null
-  rm -rf "$x_work"
+  stop_virtual_display
 }
 trap stop_all EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -149,11 +81,13 @@ fi
 
 say "configure and build ($build)"
 mkdir -p "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELUMIN_GUI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-      -DSQLite3_INCLUDE_DIR="$sqlite_dir/include" -DSQLite3_LIBRARY="$sqlite_dir/lib/libsqlite3.a" \
-      -DGTest_DIR="$gtest_dir/lib/cmake/GTest" -DVELUMIN_LINUX_QUERY="$linux_query" "$@" >"$build/configure.log" 2>&1 ||
+# The windows preset finds SQLite and GoogleTest in the cache.
+VELUMIN_WINDOWS_CACHE=$cache cmake --preset windows -S . -B "$build" -DVELUMIN_LINUX_QUERY="$linux_query" "$@" \
+  >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; fail "configure failed"; }
 cmake --build "$build" -j "$jobs" || fail "build failed"
 
 say "ctest under Wine"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# The JUnit report keeps every test's output: scripts/test.sh counts the skipped cases in it.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --test-output-size-passed 307200 \
+  --output-junit "$(realpath "$build")/ctest-junit.xml"

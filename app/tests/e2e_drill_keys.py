@@ -1,71 +1,24 @@
 # The real program under Xvfb with openbox, driven by xdotool and read through the accessibility
 # tree: the drill buttons and the five drill keys, the marks as xlrd finds them in the saved file,
 # keys before a drill, with Shift, while another window is active, and with Space held by another
-# X client. Run inside dbus-run-session.
+# X client. Run inside dbus-run-session, on a display of virtual_display.sh.
 #
 # Usage: e2e_drill_keys.py PROGRAM KEY_PROBE [SCREENSHOT_PREFIX]
 import os
 import re
 import select
-import signal
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
-import xlrd
-import xlwt
+
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+from e2e_support import (NAME, WORDS, check, expected_flags, flags, run, start, wait_for, work,  # noqa: E402
+                         write_workbook, xdo)
 
 PROGRAM, PROBE = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
 SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
-NAME = "新标准日本语初级词汇表.xls"
-WORDS = [  # serial, kana, written form, part of speech, meaning
-    (101, "さくら", "桜", "名", "樱花"),
-    (102, "いぬ", "犬", "名", "狗"),
-    (103, "ねこ", "猫", "名", "猫"),
-    (104, "たべる", "食べる", "动", "吃"),
-    (105, "はな", "花", "名", "花"),
-]
-
-failures = []
-processes = []
-work = tempfile.mkdtemp(prefix="velumin-e2e-keys.")
-
-
-def fail(message):
-    print("FAIL:", message)
-    failures.append(message)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    return condition
-
-
-def start(args, **kw):
-    p = subprocess.Popen(args, **kw)
-    processes.append(p)
-    return p
-
-
-def write_workbook(folder):
-    book = xlwt.Workbook(encoding="utf-8")
-    sheet = book.add_sheet("sheet1")
-    for c, h in enumerate(["序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"]):
-        sheet.write(0, c, h)
-    for r, (serial, kana, written, pos, meaning) in enumerate(WORDS, 1):
-        for c, v in enumerate([serial, 1, kana, written, pos, meaning, "单词", ""]):
-            sheet.write(r, c, v)
-    os.makedirs(folder, exist_ok=True)
-    book.save(os.path.join(folder, NAME))
-
-
-def flags(folder):
-    sheet = xlrd.open_workbook(os.path.join(folder, NAME)).sheet_by_name("sheet1")
-    return {int(sheet.cell_value(r, 0)): str(sheet.cell_value(r, 7)).replace(".0", "") for r in range(1, sheet.nrows)}
 
 
 def read_line(process, seconds=5.0):
@@ -81,20 +34,6 @@ def read_line(process, seconds=5.0):
             break
         line += c
     return line.decode().strip()
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.strip()
-
-
-def wait_for(predicate, seconds=10.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    return predicate()
 
 
 class Velumin:
@@ -187,19 +126,8 @@ def norm(text):
 
 
 def main():
-    display_file = os.path.join(work, "display")
-    with open(display_file, "w") as out:
-        start(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-              pass_fds=(out.fileno(),), stderr=subprocess.DEVNULL)
-    wait_for(lambda: open(display_file).read().strip())
-    os.environ["DISPLAY"] = ":" + open(display_file).read().strip()
-    os.environ.pop("WAYLAND_DISPLAY", None)
-    os.environ.pop("QT_QPA_PLATFORM", None)
-    os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
-    os.mkdir(os.environ["XDG_RUNTIME_DIR"], 0o700)
-    start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                    capture_output=True, text=True).stdout)
+    if not os.environ.get("DISPLAY"):
+        raise RuntimeError("no X display: run it under virtual_display.sh")
     # its own process group: the bus daemon it starts goes with it at the end
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stdout=subprocess.DEVNULL,
           stderr=subprocess.DEVNULL, start_new_session=True)
@@ -240,8 +168,8 @@ def main():
         want = {"progress": progress, "prompt": prompt, "mark": mark, "entry": entry_of(entry) if entry else ""}
         got = dict(t, entry=norm(t["entry"]))
         check(got == want, "after %s: %r, expected %r" % (key, got, want))
-        expected = {w[0]: marked.get(w[0], "") for w in WORDS}
-        check(flags(folder) == expected, "after %s the file holds %r" % (key, flags(folder)))
+        got = flags(os.path.join(folder, NAME))
+        check(got == expected_flags(marked), "after %s the file holds %r" % (key, got))
         if SHOTS and key == "space":
             subprocess.run(["import", "-window", "root", SHOTS + "-reveal.png"])
         if SHOTS and key == "Up" and prompt == "さくら":
@@ -297,24 +225,4 @@ def main():
     check(v.close() == 0, "Esc did not end the program with 0")
 
 
-def give_up(signum, frame):
-    raise TimeoutError("the test ran over its time")
-
-
-signal.signal(signal.SIGALRM, give_up)
-signal.alarm(150)
-try:
-    main()
-except Exception as e:  # a crash of the test is a failure, with its reason
-    fail("%s: %s" % (type(e).__name__, e))
-finally:
-    for p in reversed(processes):
-        try:
-            os.killpg(p.pid, signal.SIGKILL) if os.getpgid(p.pid) == p.pid else p.kill()
-        except ProcessLookupError:
-            pass
-        p.wait()
-    shutil.rmtree(work, ignore_errors=True)
-
-print("e2e drill keys: %s" % ("all checks passed" if not failures else "%d check(s) failed" % len(failures)))
-sys.exit(1 if failures else 0)
+run(main, 150, "e2e drill keys")

@@ -1,51 +1,20 @@
 #!/bin/bash
 # The real program under Xvfb with openbox: the window's title, outer size and place, a screenshot,
-# a click on 选词库 and 背默 shows a drill, Esc ends it with exit code 0; without the workbook the
-# error box shows and Return ends it with 0.
+# clicks on 选词库, 显示假名 and 背默 show the workbook's first word (read from the accessibility tree)
+# and change the prompt, the progress and the drill buttons on screen, Esc ends it with exit code 0;
+# without the workbook the error box shows and Return ends it with 0. Run inside dbus-run-session.
 #
-# Usage: e2e_window.sh PROGRAM WORKBOOK [SCREENSHOT.png]
+# Usage: e2e_window.sh PROGRAM WORKBOOK PYTHON [SCREENSHOT.png]
 set -u
 [ -x "$1" ] && [ -f "$2" ] || { echo "program $1 or workbook $2 not built"; exit 1; }
 program=$(realpath "$1")
 workbook=$(realpath "$2")
-shot=${3:-}
+python=$3
+shot=${4:-}
 name='新标准日本语初级词汇表.xls'
 
-work=$(mktemp -d /tmp/velumin-e2e.XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR=$work/runtime && mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-
-# Waits for a visible window of the process; prints its id.
-window_of() {
-  local pid=$1 wid
-  for _ in $(seq 300); do
-    wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && { echo "$wid"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+screen=1280x800
+source "$(dirname "$(realpath "$0")")/xvfb_session.sh"
 
 # Waits for the process to end and sets code to its exit code (or "timeout"). Not in a subshell:
 # only the parent shell can wait for it.
@@ -62,10 +31,43 @@ wait_exit() {
   done
 }
 
+# The drill area as the accessibility tree shows it: "progress|prompt".
+drill_texts() {
+  "$python" - "$1" <<'EOF'
+import sys
+import time
+import pyatspi
+pid = int(sys.argv[1])
+for _ in range(50):  # the program joins the bus a moment after its window shows
+    app = next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.get_process_id() == pid), None)
+    if app is not None:
+        break
+    time.sleep(0.1)
+else:
+    sys.exit("the program is not on the accessibility bus")
+area = next(c for c in app[0] if c.getRoleName() == "panel" and c.name == "背默")
+progress, prompt = area[3], area[4]
+print("%s|%s" % (progress.name, prompt.queryText().getText(0, -1)))
+EOF
+}
+
+# compare's exit status: 0 the same, 1 different, 2 it could not compare (a failure, never "different").
+differs() {  # region: WxH+X+Y of the client area
+  local rc
+  convert "$work/before.png" -crop "$1" +repage "$work/a.png" &&
+    convert "$work/after.png" -crop "$1" +repage "$work/b.png" || { fail "convert failed on $1"; return 2; }
+  compare -metric AE "$work/a.png" "$work/b.png" null: 2>/dev/null
+  rc=$?
+  [ $rc -le 1 ] || fail "compare failed on $1 (exit status $rc)"
+  return $((rc == 1 ? 0 : 1))
+}
+
 # --- with the workbook -------------------------------------------------------------------------
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
+pids+=($!)
 mkdir "$work/run"
 cp "$workbook" "$work/run/$name"
-(cd "$work/run" && exec "$program") >"$work/run.log" 2>&1 &
+(cd "$work/run" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program") >"$work/run.log" 2>&1 &
 app=$!
 pids+=($app)
 if wid=$(window_of $app); then
@@ -86,21 +88,21 @@ if wid=$(window_of $app); then
   [ -n "$shot" ] && import -window root "$shot"
   xdotool windowactivate --sync "$wid" 2>/dev/null
 
-  # Choose the whole course, then drill it: the drill area fills and the drill buttons wake up.
-  import -window "$wid" "$work/before.png"
+  # Choose the whole course in kana, then drill it in order: the first word's kana is the prompt, the
+  # drill area fills on screen and the drill buttons wake up.
+  import -window "$wid" "$work/before.png" || fail "no screenshot before the drill"
   xdotool mousemove --window "$wid" --sync 48 396 click 1
+  sleep 0.3
+  xdotool mousemove --window "$wid" --sync $((199 + 148 + 8)) $((6 + 24 + 12)) click 1
   sleep 0.3
   xdotool mousemove --window "$wid" --sync 136 396 click 1
   sleep 0.5
-  import -window "$wid" "$work/after.png"
+  import -window "$wid" "$work/after.png" || fail "no screenshot after the drill"
   [ -n "$shot" ] && import -window root "${shot%.png}-drill.png"
-  differs() {  # region: WxH+X+Y of the client area
-    local n
-    convert "$work/before.png" -crop "$1" +repage "$work/a.png"
-    convert "$work/after.png" -crop "$1" +repage "$work/b.png"
-    n=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
-    [ -n "$n" ] && [ "$n" != 0 ]
-  }
+  sheet='import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_name("sheet1")'
+  first="$("$python" -c "$sheet; print(s.nrows - 1)" "$workbook")|$("$python" -c "$sheet; print(s.cell_value(1, 2))" "$workbook")"
+  shown=$(drill_texts $app)
+  [ "$shown" = "1/$first" ] || fail "the drill shows '$shown', not the first word '1/$first'"
   differs 400x28+215+116 || fail "no prompt after 选词库 and 背默"
   differs 56x24+558+92 || fail "no progress caption after 背默"
   differs 80x32+199+380 || fail "上一个 still disabled after 背默"

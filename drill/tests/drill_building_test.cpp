@@ -200,19 +200,28 @@ TEST_F(背默测试, DrawCount) {
 }
 
 // Over many seeds: the draw never repeats a serial, takes only serials of the pool, and a full draw
-// is a permutation; and the order really varies.
+// is a permutation; the order really varies, and every draw size reaches every word of the pool, in
+// every place of the draw (a draw of 1 from the first words only would pass the other checks).
 TEST_F(背默测试, DrawIsWithoutRepeats) {
   const std::vector<std::int32_t> 池 = {17, 4, 23, 8, 15, 42, 16, 5, 31, 9, 12, 27};
+  const std::set<std::int32_t> 全部(池.begin(), 池.end());
   std::set<std::vector<std::int32_t>> 顺序们;
   for (std::int32_t 抽取数 : {1, 5, 11, 12}) {
+    SCOPED_TRACE(抽取数);
+    std::set<std::int32_t> 抽到过;
+    std::set<std::int32_t> 首位抽到过;  // the first place too: it is drawn from the whole pool
     for (int 次 = 0; 次 < 300; ++次) {
       ASSERT_TRUE(随机抽取序号(环境, 池, 抽取数));
       const auto& 抽 = 状态.抽取序号;
       ASSERT_EQ(抽.size(), static_cast<size_t>(抽取数));
       ASSERT_EQ(std::set<std::int32_t>(抽.begin(), 抽.end()).size(), 抽.size()) << "repeat at " << 次;
       for (auto 序号 : 抽) ASSERT_NE(std::find(池.begin(), 池.end(), 序号), 池.end());
+      抽到过.insert(抽.begin(), 抽.end());
+      首位抽到过.insert(抽.front());
       if (抽取数 == 12) 顺序们.insert(抽);
     }
+    EXPECT_EQ(抽到过, 全部);
+    EXPECT_EQ(首位抽到过, 全部);
   }
   EXPECT_GT(顺序们.size(), 250u);
   EXPECT_TRUE(消息框.boxes.empty());

@@ -143,6 +143,16 @@ TEST_F(端到端测试, Volume2PhrasesDrawnFive) {
   EXPECT_EQ(控件.text(标签_背默进度), "1/5");
   EXPECT_EQ(控件.text(编辑框_显示), 状态.背默词表[0][2]);
   EXPECT_EQ(状态.已选序号, 期望序号);
+
+  // Drawn again and again, five words at a time reach every phrase of the volume, not only its
+  // first lessons.
+  std::set<std::int32_t> 抽到过;
+  for (int 次 = 0; 次 < 100; ++次) {
+    背默(环境);
+    ASSERT_EQ(状态.背默词表.size(), 5u);
+    for (const 词条& 词 : 状态.背默词表) 抽到过.insert(static_cast<std::int32_t>(TextToNumber(词[0])));
+  }
+  EXPECT_EQ(抽到过, std::set<std::int32_t>(期望序号.begin(), 期望序号.end()));
 }
 
 // The whole course in order: every sheet row, field by field, in sheet order.

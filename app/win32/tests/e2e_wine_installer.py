@@ -10,7 +10,6 @@ import hashlib
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -19,25 +18,12 @@ import zipfile
 
 import xlrd
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tests"))
+from e2e_support import MARKED, NAME, check, fail, flags, run, start, wait_for, work, xdo  # noqa: E402
+
 CPACK = sys.argv[1]
 BUILD, SHORTCUT_PROBE, PROBE, SAMPLE = map(os.path.realpath, sys.argv[2:6])
-NAME = "新标准日本语初级词汇表.xls"
 CHOOSE, BUILD_DRILL = (48, 396), (136, 396)
-
-failures = []
-processes = []
-work = tempfile.mkdtemp(prefix="velumin-wine-installer.")
-
-
-def fail(message):
-    print("FAIL:", message, flush=True)
-    failures.append(message)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    return condition
 
 
 def wine_output(*args):
@@ -57,22 +43,9 @@ def digest(path):
 
 
 def first_flag(path):
+    """The first word's 易忘词库 cell as (type, value)."""
     sheet = xlrd.open_workbook(path).sheet_by_name("sheet1")
-    return str(sheet.cell_value(1, 7)).replace(".0", "")
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.strip()
-
-
-def wait_for(predicate, seconds=15.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.15)
-    return predicate()
+    return flags(path)[int(sheet.cell_value(1, 0))]
 
 
 def probe():
@@ -90,10 +63,9 @@ def active_main():
 def run_program(exe, folder, mark):
     """Starts the program in `folder`; returns the count it shows. With `mark`, builds a drill of
     the whole sample and marks its first word with Up. Ends it with Esc."""
-    p = subprocess.Popen(["wine", exe], cwd=folder, env=dict(os.environ, LANG="C.UTF-8"),
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    processes.append(p)
-    wid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^Velumin$").split()[:1])
+    p = start(["wine", exe], cwd=folder, env=dict(os.environ, LANG="C.UTF-8"), stdout=subprocess.DEVNULL,
+              stderr=subprocess.DEVNULL)
+    wid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^Velumin$").split()[:1], 15)
     if not wid:
         fail("%s in %s: no window" % (exe, folder))
         return None
@@ -147,7 +119,7 @@ def main():
     rows = xlrd.open_workbook(SAMPLE).sheet_by_name("sheet1").nrows - 1
     count = run_program(unix_path(link.get("target", programs + "\\velumin.exe")), folder_u, mark=True)
     check(count == str(rows), "count %r, the sample has %d rows" % (count, rows))
-    check(first_flag(workbook_u) == "1", "the mark did not reach the user's workbook")
+    check(first_flag(workbook_u) == MARKED, "the mark did not reach the user's workbook: %r" % (first_flag(workbook_u),))
     marked = digest(workbook_u)
 
     # A second install leaves the user's workbook as it is.
@@ -173,24 +145,10 @@ def main():
     check(count == str(rows), "portable: count %r" % count)
 
 
-def give_up(signum, frame):
-    raise TimeoutError("the test ran over its time")
-
-
-signal.signal(signal.SIGALRM, give_up)
-signal.alarm(170)
-try:
+def checked_main():
     if not os.environ.get("DISPLAY"):
         raise RuntimeError("no X display: scripts/windows.sh starts one")
     main()
-except Exception as e:  # a crash of the test is a failure, with its reason
-    fail("%s: %s" % (type(e).__name__, e))
-finally:
-    for p in processes:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
-    shutil.rmtree(work, ignore_errors=True)
 
-print("wine installer: %s" % ("all checks passed" if not failures else "%d check(s) failed" % len(failures)))
-sys.exit(1 if failures else 0)
+
+run(checked_main, 170, "wine installer")

@@ -6,30 +6,20 @@
 # 0, and the missing-workbook box with exit code 0. Screenshots of a drill under LANG=C.UTF-8 and
 # zh_CN.UTF-8.
 #
-# Usage: e2e_wine_window.py VELUMIN_EXE WINDOW_PROBE_EXE CATALOGUE_CPP LOCPATH SHOT_FOLDER
-import ast
+# Usage: e2e_wine_window.py VELUMIN_EXE WINDOW_PROBE_EXE CATALOGUE_JSON LOCPATH SHOT_FOLDER
 import json
 import os
 import re
-import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-import xlrd
-import xlwt
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tests"))
+from e2e_support import (NAME, WORDS, catalogue, check, expected_flags, flags, run, start, wait_for,  # noqa: E402
+                         work, write_workbook, xdo)
 
 VELUMIN, PROBE, CATALOGUE, LOCPATH, SHOTS = map(os.path.realpath, sys.argv[1:6])
-NAME = "新标准日本语初级词汇表.xls"
-WORDS = [  # serial, kana, written form, part of speech, meaning
-    (101, "さくら", "桜", "名", "樱花"),
-    (102, "いぬ", "犬", "名", "狗"),
-    (103, "ねこ", "猫", "名", "猫"),
-    (104, "たべる", "食べる", "动", "吃"),
-    (105, "はな", "花", "名", "花"),
-]
 # Client coordinates of what is clicked (group box place + control place + a bit).
 CHOOSE, BUILD = (48, 396), (136, 396)
 BACK, ADD, REVEAL, REMOVE, FORWARD = ((x + 40, 396) for x in (199, 287, 375, 463, 551))
@@ -39,50 +29,6 @@ FIRST_DOWN = (7 + 53 + 9, 6 + 120 + 15)  # lower half of 编辑框_课文起's a
 LAST_UP = (7 + 119 + 9, 6 + 120 + 5)  # upper half of 编辑框_课文止's arrows
 LAST_EDIT = (7 + 99 + 10, 6 + 120 + 10)
 DRILL_BUTTONS = ["按钮_上一个", "按钮_加入易忘词库", "按钮_显示全部", "按钮_删除易忘词库", "按钮_下一个"]
-
-failures = []
-processes = []
-work = tempfile.mkdtemp(prefix="velumin-wine-e2e.")
-
-
-def fail(message):
-    print("FAIL:", message, flush=True)
-    failures.append(message)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    return condition
-
-
-def catalogue():
-    """The control table as core/control_catalogue.cpp writes it: name -> entry."""
-    entries = {}
-    pattern = re.compile(r'\{("[^"]*"), K::(\w+), (nullptr|"[^"]*"), (\d+), (\d+), (\d+), (\d+), ("(?:[^"\\]|\\.)*"), '
-                         r'(true|false), (true|false), A::\w+\}')
-    for m in pattern.finditer(open(CATALOGUE, encoding="utf-8").read()):
-        name, kind, container, x, y, w, h, caption, disabled, checked = m.groups()
-        entries[ast.literal_eval(name)] = {
-            "kind": kind, "container": "" if container == "nullptr" else ast.literal_eval(container),
-            "rect": [int(x), int(y), int(w), int(h)], "caption": ast.literal_eval(caption),
-            "disabled": disabled == "true", "checked": checked == "true"}
-    return entries
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.strip()
-
-
-def wait_for(predicate, seconds=15.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.15)
-    return predicate()
-
 
 def probe():
     # through a file, not a pipe: a Wine service the probe happens to start would hold a pipe open
@@ -95,23 +41,6 @@ def probe():
             return {}
 
 
-def write_workbook(folder):
-    book = xlwt.Workbook(encoding="utf-8")
-    sheet = book.add_sheet("sheet1")
-    for c, h in enumerate(["序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"]):
-        sheet.write(0, c, h)
-    for r, (serial, kana, written, pos, meaning) in enumerate(WORDS, 1):
-        for c, v in enumerate([serial, 1, kana, written, pos, meaning, "单词", ""]):
-            sheet.write(r, c, v)
-    os.makedirs(folder, exist_ok=True)
-    book.save(os.path.join(folder, NAME))
-
-
-def flags(folder):
-    sheet = xlrd.open_workbook(os.path.join(folder, NAME)).sheet_by_name("sheet1")
-    return {int(sheet.cell_value(r, 0)): str(sheet.cell_value(r, 7)).replace(".0", "") for r in range(1, sheet.nrows)}
-
-
 def entry_of(serial):
     _, kana, written, pos, meaning = next(w for w in WORDS if w[0] == serial)
     return "\r\n 假名：%s\r\n 日文：%s\r\n 词性：[%s]\r\n 中文：%s\r\n" % (kana, written, pos, meaning)
@@ -122,9 +51,8 @@ class Velumin:
 
     def __init__(self, folder, lang):
         env = dict(os.environ, LANG=lang, LC_ALL=lang, LOCPATH=LOCPATH)
-        self.process = subprocess.Popen(["wine", VELUMIN], cwd=folder, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        processes.append(self.process)
+        self.process = start(["wine", VELUMIN], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
         self.wid = None
 
     def window(self):
@@ -261,8 +189,8 @@ def drill_session(table):
         want = {"progress": progress, "prompt": prompt, "mark": mark, "entry": entry_of(entry) if entry else ""}
         got = v.texts_once(want)
         check(got == want, "after %s: %r, expected %r" % (action, got, want))
-        expected = {w[0]: marked.get(w[0], "") for w in WORDS}
-        check(flags(folder) == expected, "after %s the file holds %r" % (action, flags(folder)))
+        got_flags = flags(os.path.join(folder, NAME))
+        check(got_flags == expected_flags(marked), "after %s the file holds %r" % (action, got_flags))
     # the write lock's file stays (deleting it could split the lock between writers); nothing else may
     leftovers = [f for f in os.listdir(folder) if f not in (NAME, "." + NAME + ".lock")]
     check(not leftovers, "files left beside the workbook: %r" % leftovers)
@@ -331,30 +259,16 @@ def missing_workbook_session():
     check(v.exit_code() == 0, "missing workbook: exit code not 0")
 
 
-def give_up(signum, frame):
-    raise TimeoutError("the test ran over its time")
-
-
-signal.signal(signal.SIGALRM, give_up)
-signal.alarm(170)
-try:
+def main():
     os.makedirs(SHOTS, exist_ok=True)
     if not os.environ.get("DISPLAY"):
         raise RuntimeError("no X display: scripts/windows.sh starts one")
-    table = catalogue()
+    table = catalogue(CATALOGUE)
     check(len(table) == 38, "catalogue read with %d controls" % len(table))
     drill_session(table)
     missing_workbook_session()
     for lang in ("C.UTF-8", "zh_CN.UTF-8"):
         screenshot_session(lang)
-except Exception as e:  # a crash of the test is a failure, with its reason
-    fail("%s: %s" % (type(e).__name__, e))
-finally:
-    for p in processes:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
-    shutil.rmtree(work, ignore_errors=True)
 
-print("wine e2e: %s" % ("all checks passed" if not failures else "%d check(s) failed" % len(failures)))
-sys.exit(1 if failures else 0)
+
+run(main, 170, "wine e2e")
