@@ -103,6 +103,8 @@ class Velumin:
             xdo("windowactivate", "--sync", wid)
         check(wait_for(lambda: self.window.getState().contains(pyatspi.STATE_ACTIVE), 10), "the window is not active")
         time.sleep(0.5)
+        # no control is made or hidden while the program runs: the objects once, their states live
+        self.all = list(self.objects())
 
     def _find_app(self):
         for a in pyatspi.Registry.getDesktop(0):
@@ -123,10 +125,10 @@ class Velumin:
                 yield from self.objects(child)
 
     def find(self, role, name):
-        return next(o for o in self.objects() if o.getRoleName() == role and o.name == name)
+        return next(o for o in self.all if o.getRoleName() == role and o.name == name)
 
     def focused(self):
-        o = next((o for o in self.objects() if o.getState().contains(pyatspi.STATE_FOCUSED)), None)
+        o = next((o for o in self.all if o.getState().contains(pyatspi.STATE_FOCUSED)), None)
         return (o.getRoleName(), o.name) if o else None
 
     def checked(self, role, name):
@@ -134,7 +136,7 @@ class Velumin:
 
     def count(self):
         """The count label, which shows the row count of the chosen library."""
-        return next((o.name for o in self.objects() if o.getRoleName() == "label" and o.name.isdigit()), "")
+        return next((o.name for o in self.all if o.getRoleName() == "label" and o.name.isdigit()), "")
 
     def drill(self):
         area = next(o for o in self.window if o.getRoleName() == "panel" and o.name == "背默")
