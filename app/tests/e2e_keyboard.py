@@ -6,44 +6,22 @@
 # Usage: e2e_keyboard.py PROGRAM CATALOGUE_JSON [SCREENSHOT_PREFIX]
 # Keys go through xdotool on an X display (virtual_display.sh), or through wtype when
 # VELUMIN_KEYS=wtype (a Wayland compositor: natively or through XWayland). Run inside dbus-run-session.
-import json
 import os
 import subprocess
 import sys
 import time
 
 import pyatspi
-import xlwt
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-from e2e_support import (HEADER, MARKED, NAME, UNMARKED, catalogue, check, flags, run, start,  # noqa: E402
-                         wait_for, work, xdo)
+from e2e_support import (FORGOTTEN_WORDS, MARKED, NAME, UNMARKED, catalogue, check, flags, run,  # noqa: E402
+                         start, tab_stops, wait_for, work, write_workbook, xdo)
 
 PROGRAM, CATALOGUE = os.path.realpath(sys.argv[1]), sys.argv[2]
 SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
 WTYPE = os.environ.get("VELUMIN_KEYS") == "wtype"
 
-# serial, kana, written form, part of speech, meaning, category, marked
-WORDS = [
-    (101, "さくら", "桜", "名", "樱花", "单词", False),
-    (102, "いぬ", "犬", "名", "狗", "单词", True),
-    (103, "ねこ", "猫", "名", "猫", "单词", False),
-    (104, "たべる", "食べる", "动", "吃", "单词", True),
-    (105, "おはよう", "お早う", "感", "早上好", "短语", True),
-    (106, "どうぞよろしく", "", "", "请多关照", "短语", False),
-]
-
-
-def write_workbook(folder):
-    book = xlwt.Workbook(encoding="utf-8")
-    sheet = book.add_sheet("sheet1")
-    for c, h in enumerate(HEADER):
-        sheet.write(0, c, h)
-    for r, (serial, kana, written, pos, meaning, category, marked) in enumerate(WORDS, 1):
-        for c, v in enumerate([serial, 1, kana, written, pos, meaning, category, "1" if marked else ""]):
-            sheet.write(r, c, v)
-    os.makedirs(folder, exist_ok=True)
-    book.save(os.path.join(folder, NAME))
+WORDS = FORGOTTEN_WORDS
 
 
 # xdotool's key names as wtype's
@@ -79,13 +57,12 @@ ROLES = {"Button": "push button", "Radio": "radio button", "Check": "check box",
          "Line": "text", "Lesson": "text", "Multi": "text"}
 
 
-def tab_stops():
-    """(role, name) of every control Tab reaches as the window opens, in catalogue order; edit boxes
-    by role only (they are announced by names of their own)."""
-    with open(CATALOGUE, encoding="utf-8") as f:
-        entries = json.load(f)
-    return [(ROLES[e["kind"]], spoken(e["caption"]) if e["kind"] in ("Button", "Radio", "Check") else None)
-            for e in entries if e["kind"] in ROLES and not e["disabled"]]
+def announced_stops():
+    """(role, name) of every Tab stop as the window opens; edit boxes by role only (they are announced
+    by names of their own)."""
+    table = catalogue(CATALOGUE)
+    return [(ROLES[table[n]["kind"]], spoken(table[n]["caption"]) if table[n]["kind"] in ("Button", "Radio", "Check")
+             else None) for n in tab_stops(table)]
 
 
 class Velumin:
@@ -161,14 +138,13 @@ def main():
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stdout=subprocess.DEVNULL,
           stderr=subprocess.DEVNULL, start_new_session=True)
     folder = os.path.join(work, "run")
-    write_workbook(folder)
+    write_workbook(folder, WORDS)
     book = os.path.join(folder, NAME)
-    catalogue(CATALOGUE)  # readable as the program wrote it
     v = Velumin(folder)
     check(wait_for(lambda: v.count() == "6"), "start-up count: %r" % v.count())
 
     # One full round of Tab from the first control: every stop, each radio button among them.
-    stops = tab_stops()
+    stops = announced_stops()
     check(wait_for(lambda: v.focused() == stops[0], 5), "focus at start: %r" % (v.focused(),))
     seen = [v.focused()]
     for _ in range(len(stops)):
