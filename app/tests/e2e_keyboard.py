@@ -6,6 +6,7 @@
 # Usage: e2e_keyboard.py PROGRAM CATALOGUE_JSON [SCREENSHOT_PREFIX]
 # Keys go through xdotool on an X display (virtual_display.sh), or through wtype when
 # VELUMIN_KEYS=wtype (a Wayland compositor: natively or through XWayland). Run inside dbus-run-session.
+import json
 import os
 import subprocess
 import sys
@@ -20,6 +21,8 @@ from e2e_support import (FORGOTTEN_WORDS, MARKED, NAME, UNMARKED, catalogue, che
 PROGRAM, CATALOGUE = os.path.realpath(sys.argv[1]), sys.argv[2]
 SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
 WTYPE = os.environ.get("VELUMIN_KEYS") == "wtype"
+# VELUMIN_WINDOW_FROM=sway: the window's place from sway's tree, screenshots through grim
+SWAY = os.environ.get("VELUMIN_WINDOW_FROM") == "sway"
 
 WORDS = FORGOTTEN_WORDS
 
@@ -129,7 +132,18 @@ class Velumin:
 
     def shoot(self, what):
         if SHOTS:
-            subprocess.run(["import", "-window", "root", "%s-%s.png" % (SHOTS, what)])
+            path = "%s-%s.png" % (SHOTS, what)
+            subprocess.run(["grim", path] if SWAY else ["import", "-window", "root", path])
+
+
+def sway_window():
+    """The node sway shows the program's window in: its rectangles and whether it floats."""
+    def nodes(n):
+        yield n
+        for c in n.get("nodes", []) + n.get("floating_nodes", []):
+            yield from nodes(c)
+    tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True, text=True).stdout or "{}")
+    return next((n for n in nodes(tree) if n.get("name") == "Velumin"), None)
 
 
 def main():
@@ -142,6 +156,11 @@ def main():
     book = os.path.join(folder, NAME)
     v = Velumin(folder)
     check(wait_for(lambda: v.count() == "6"), "start-up count: %r" % v.count())
+    if SWAY:
+        # sway floats the fixed-size window and draws a border and title bar of its own around it
+        node = wait_for(sway_window, 5) or {}
+        size = node.get("window_rect", {})
+        check((size.get("width"), size.get("height")) == (648, 446), "sway shows the window as %r" % node)
 
     # One full round of Tab from the first control: every stop, each radio button among them.
     stops = announced_stops()
@@ -150,8 +169,8 @@ def main():
     for _ in range(len(stops)):
         key("Tab")
         seen.append(wait_for(v.focused, 2))
-    got = [(role, name if want is not None else None) for (role, name), (_, want) in zip(seen, stops + [stops[0]])]
-    check(got == stops + [stops[0]], "Tab visits %r, expected %r" % (got, stops + [stops[0]]))
+    got = [(f[0], f[1] if want is not None else None) if f else None for f, (_, want) in zip(seen, stops + stops[:1])]
+    check(got == stops + stops[:1], "Tab visits %r, expected %r" % (got, stops + stops[:1]))
 
     # The forgotten-words library, chosen and counted.
     v.tab_to("radio button", "易忘词库")
