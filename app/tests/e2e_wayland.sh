@@ -40,7 +40,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-x_before=$(ls /tmp/.X11-unix 2>/dev/null)
 # started from its own folder as a plain background command, so that $! is sway itself
 (cd "$work" && exec env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$work/sway.config" >"$work/sway.log" 2>&1) &
@@ -57,10 +56,15 @@ fi
 export WAYLAND_DISPLAY=wayland-1
 SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -n1)
 export SWAYSOCK
-# sway opens the X socket of its XWayland at start (the server itself starts with the first client)
+# sway opens the X display of its XWayland at start (the server itself starts with the first
+# client), and its lock file holds sway's process id
 x_display=
 for _ in $(seq 100); do
-  x_display=$(comm -13 <(echo "$x_before") <(ls /tmp/.X11-unix 2>/dev/null) | sed -n 's/^X//p' | head -n1)
+  for lock in /tmp/.X*-lock; do
+    [ "$(tr -d ' \0\n' <"$lock" 2>/dev/null)" = "$sway_pid" ] || continue
+    x_display=${lock#/tmp/.X}
+    x_display=${x_display%-lock}
+  done
   [ -n "$x_display" ] && break
   sleep 0.1
 done
