@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Which handler a click on each button and radio button runs: the one table every window layer
 // binds, so that the Linux and the Windows window cannot bind differently. No other click is handled.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window from the keyboard alone. The arrows and Space are drill keys while the window is
 // active, so they can neither move between radio buttons nor press anything: Tab reaches every

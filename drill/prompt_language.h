@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The language a prompt is written in, which decides the face it is drawn in: the written form
 // (kanji) reads as Japanese and the meaning as Chinese, and the two share many characters, so the

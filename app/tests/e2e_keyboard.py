@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real program from the keyboard alone, read through the accessibility tree and the saved file
 # (xlrd): Tab reaches every control in the catalogue's order, each radio button included; Return
 # chooses a radio button, toggles a check box and presses a button; the forgotten-words library is

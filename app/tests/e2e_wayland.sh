@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The keyboard walk (e2e_keyboard.py) under a real Wayland compositor: sway, headless, with a
 # software renderer. Once natively (Qt's wayland platform) and once through XWayland; keys through
 # wtype's virtual keyboard, as no pointer or X tool reaches a Wayland window; the window's size from

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window from the keyboard alone, offscreen: Tab reaches every control in the catalogue's order,
 // each radio button included, and Return or keypad Enter acts on the focused control.
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Builds the controls of the catalogue as Win32 child windows: group boxes as the parents of their
 // controls, each control with its style, font and state at start, and the Tab order.
