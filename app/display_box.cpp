@@ -10,6 +10,7 @@
 
 #include "app/qt_controls.h"
 #include "app/qt_text.h"
+#include "drill/prompt_language.h"
 
 namespace velumin {
 
@@ -33,11 +34,6 @@ const EntryLine kEntryLines[] = {
     {QStringLiteral("\n 词性：["), QStringLiteral("]"), TextLanguage::Chinese},
     {QStringLiteral("\n 中文："), QString(), TextLanguage::Chinese},
 };
-
-bool IsKana(char32_t c) {
-  return (c >= 0x3041 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF && c != 0x30FB) ||
-         (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9D);
-}
 
 void Mark(std::vector<TextLanguage>& languages, int from, int to, TextLanguage language) {
   for (int i = from; i < to; ++i) languages[static_cast<std::size_t>(i)] = language;
@@ -89,12 +85,6 @@ std::vector<LanguageRun> RevealedEntryRuns(const QString& shown) {
   return runs;
 }
 
-TextLanguage PromptLanguage(const QString& caption, const QString& prompt) {
-  for (char32_t c : prompt.toUcs4())
-    if (IsKana(c)) return TextLanguage::Japanese;
-  return caption == QStringLiteral("中文") ? TextLanguage::Chinese : TextLanguage::Japanese;
-}
-
 void SetDisplayBoxText(QTextEdit* box, const Text& value) {
   box->setProperty(kWrittenText, QByteArray(value.data(), static_cast<qsizetype>(value.size())));
   QString shown = ToQString(value);
@@ -105,7 +95,7 @@ void SetDisplayBoxText(QTextEdit* box, const Text& value) {
     runs = RevealedEntryRuns(shown);
   } else {
     const auto* caption = box->window()->findChild<const QLabel*>(kPromptCaption);
-    runs.push_back({0, static_cast<int>(shown.size()), PromptLanguage(caption ? caption->text() : QString(), shown)});
+    runs.push_back({0, static_cast<int>(shown.size()), 提示语言(caption ? FromQString(caption->text()) : Text(), value)});
   }
 
   QTextBlockFormat paragraph;

@@ -24,10 +24,6 @@ struct LanguageRun {
 // Chinese. A partly written entry (the reveal writes it line by line) is read as far as it goes.
 std::vector<LanguageRun> RevealedEntryRuns(const QString& shown);
 
-// The language of a prompt: kana make it Japanese whatever the caption (the mixed display falls
-// back to the kana under the caption 中文); otherwise the caption 中文 makes it Chinese.
-TextLanguage PromptLanguage(const QString& caption, const QString& prompt);
-
 // Writes a display box: CR LF become line breaks, each paragraph gets the box's alignment and line
 // height, each run its language's face, all in one edit so that the box reports one text change
 // (which screen readers read).

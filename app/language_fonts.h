@@ -4,11 +4,11 @@
 #include <QFont>
 #include <QString>
 
+#include "drill/prompt_language.h"
+
 struct _FcConfig;
 
 namespace velumin {
-
-enum class TextLanguage { Japanese, Chinese };
 
 // fontconfig's language tag: "ja" or "zh-cn".
 const char* FontconfigLanguage(TextLanguage language);

@@ -12,20 +12,19 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <vector>
 
 #include "app/accessible_names.h"
+#include "app/click_bindings.h"
+#include "app/keyboard_access.h"
 #include "app/lesson_box_widget.h"
 #include "app/qt_controls.h"
-#include "app/radio_handlers.h"
+#include "app/qt_text.h"
 #include "core/control_catalogue.h"
-#include "drill/drill_building.h"
-#include "drill/forgotten_marking.h"
-#include "drill/navigation.h"
 #include "hotkeys/hotkey_dispatch.h"
 #include "hotkeys/platform_hotkeys.h"
-#include "library/selection.h"
 
 namespace velumin {
 
@@ -136,6 +135,9 @@ Controls& MainWindow::controls() { return *controls_; }
 
 void MainWindow::buildControls() {
   const QFont gui = font();
+  auto* returnClicks = new ReturnClicks(this);
+  auto* focusRing = new FocusRingStyle(QStyleFactory::create(QApplication::style()->name()));
+  focusRing->setParent(this);
   std::vector<QWidget*> tabOrder;
   for (const ControlEntry& e : ControlCatalogue()) {
     if (e.kind == ControlKind::Component) continue;  // the data source has no widget
@@ -163,11 +165,12 @@ void MainWindow::buildControls() {
         auto* button = new QPushButton(Caption(e.caption), container);
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->setStyle(focusRing);
         w = button;
         break;
       }
       case ControlKind::Radio:
-        w = new QRadioButton(Caption(e.caption), container);
+        w = new TabStopRadioButton(Caption(e.caption), container);
         break;
       case ControlKind::Check:
         w = new QCheckBox(Caption(e.caption), container);
@@ -198,6 +201,7 @@ void MainWindow::buildControls() {
     w->setGeometry(e.x, e.y, e.width, e.height);
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && e.checked) button->setChecked(true);
     w->setEnabled(!e.disabled);
+    if (qobject_cast<QAbstractButton*>(w)) w->installEventFilter(returnClicks);
     if (w->focusPolicy() & Qt::TabFocus) tabOrder.push_back(w);
   }
 
@@ -209,24 +213,10 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::bindHandlers() {
-  auto onClick = [this](const char* name, auto handler) {
-    auto* button = findChild<QAbstractButton*>(QString::fromUtf8(name));
-    connect(button, &QAbstractButton::clicked, this, [this, handler] { handler(*this); });
-  };
-  onClick("单选框_新标准日本语初级全部", [](MainWindow& w) { 单选框_新标准日本语初级全部_被单击(w.controls()); });
-  onClick("单选框_新标准日本语初级上册", [](MainWindow& w) { 单选框_新标准日本语初级上册_被单击(w.controls()); });
-  onClick("单选框_新标准日本语初级下册", [](MainWindow& w) { 单选框_新标准日本语初级下册_被单击(w.controls()); });
-  onClick("单选框_易忘词库", [](MainWindow& w) { 单选框_易忘词库_被单击(w.controls()); });
-  onClick("单选框_自选课文词库", [](MainWindow& w) { 单选框_自选课文词库_被单击(w.controls()); });
-  onClick("单选框_顺序背默", [](MainWindow& w) { 单选框_顺序背默_被单击(w.controls()); });
-  onClick("单选框_随机抽取", [](MainWindow& w) { 单选框_随机抽取_被单击(w.controls()); });
-  onClick("按钮_选词库", [](MainWindow& w) { 选词库(w.environment()); });
-  onClick("按钮_背默", [](MainWindow& w) { 背默(w.environment()); });
-  onClick("按钮_上一个", [](MainWindow& w) { 上一个(w.environment()); });
-  onClick("按钮_下一个", [](MainWindow& w) { 下一个(w.environment()); });
-  onClick("按钮_显示全部", [](MainWindow& w) { 显示全部(w.environment()); });
-  onClick("按钮_加入易忘词库", [](MainWindow& w) { 加入易忘词库(w.environment()); });
-  onClick("按钮_删除易忘词库", [](MainWindow& w) { 删除易忘词库(w.environment()); });
+  for (const ClickBinding& binding : ClickBindings()) {
+    auto* button = findChild<QAbstractButton*>(ToQString(binding.control));
+    connect(button, &QAbstractButton::clicked, this, [this, handler = binding.handler] { handler(environment_); });
+  }
 
   // The feedback event of 标签4 carries the hotkey presses.
   hotkeys_->setFeedback([this](NativeHandle target, std::int32_t identifier, std::int32_t second) {

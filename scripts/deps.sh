@@ -18,6 +18,9 @@ VELUMIN_PACKAGES=(
   xvfb xauth openbox xdotool x11-utils imagemagick
   # reference glyphs from another renderer, and the window's texts through the accessibility tree
   pango1.0-tools dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  # the window on Wayland: a headless compositor with XWayland, Qt's wayland platform, a virtual
+  # keyboard and screenshots there
+  sway xwayland qt6-wayland wtype grim
   # the install tree and the .deb: validators of the desktop entry and the metainfo, man, and
   # dpkg-shlibdeps (dpkg-dev) and file, which CPack needs to work out the package's dependencies
   desktop-file-utils appstream man-db dpkg-dev file

@@ -51,22 +51,6 @@ TEST(RevealedEntryRuns, FieldsOfTheEntryAsFarAsItIsWritten) {
     EXPECT_EQ(Marked(QString::fromUtf8(c.shown)), QString::fromUtf8(c.marked)) << c.shown;
 }
 
-TEST(PromptLanguage, CaptionDecidesUnlessKanaSayJapanese) {
-  struct {
-    const char* caption;
-    const char* prompt;
-    TextLanguage language;
-  } cases[] = {
-      {"日文", "骨", TextLanguage::Japanese},         {"中文", "骨", TextLanguage::Chinese},
-      {"假名", "ほね", TextLanguage::Japanese},       {"中文", "ほね", TextLanguage::Japanese},
-      {"中文", "カメラ", TextLanguage::Japanese},     {"中文", ">>>>无中文翻译<<<<", TextLanguage::Chinese},
-      {"日文", "食べる", TextLanguage::Japanese},     {"中文", "", TextLanguage::Chinese},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(PromptLanguage(QString::fromUtf8(c.caption), QString::fromUtf8(c.prompt)), c.language)
-        << c.caption << " " << c.prompt;
-}
-
 Text T(const char* utf8) { return Utf8ToText(utf8); }
 
 struct DisplayBoxTest : ::testing::Test {

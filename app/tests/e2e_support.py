@@ -25,6 +25,16 @@ WORDS = [  # serial, kana, written form, part of speech, meaning; all of lesson 
     (104, "たべる", "食べる", "动", "吃"),
     (105, "はな", "花", "名", "花"),
 ]
+# The keyboard walks' workbook: words and phrases, some on the forgotten-words list. A word may add
+# its category and whether it is marked to the five fields above.
+FORGOTTEN_WORDS = [
+    (101, "さくら", "桜", "名", "樱花", "单词", False),
+    (102, "いぬ", "犬", "名", "狗", "单词", True),
+    (103, "ねこ", "猫", "名", "猫", "单词", False),
+    (104, "たべる", "食べる", "动", "吃", "单词", True),
+    (105, "おはよう", "お早う", "感", "早上好", "短语", True),
+    (106, "どうぞよろしく", "", "", "请多关照", "短语", False),
+]
 # A word's 易忘词库 cell: marked is the text "1"; a word without a mark has no text there, whether the
 # cell is empty or holds "".
 MARKED, UNMARKED = ("text", "1"), ("", "")
@@ -69,13 +79,15 @@ def wait_for(predicate, seconds=10.0, step=0.1):
 
 def write_workbook(folder, words=WORDS):
     """The word sheet as xlwt writes it, under the name the program looks for: the eight columns,
-    one lesson, no word marked."""
+    one lesson; words, none marked, unless a word says otherwise."""
     book = xlwt.Workbook(encoding="utf-8")
     sheet = book.add_sheet("sheet1")
     for c, h in enumerate(HEADER):
         sheet.write(0, c, h)
-    for r, (serial, kana, written, pos, meaning) in enumerate(words, 1):
-        for c, v in enumerate([serial, 1, kana, written, pos, meaning, "单词", ""]):
+    for r, word in enumerate(words, 1):
+        serial, kana, written, pos, meaning = word[:5]
+        category, marked = word[5:7] if len(word) > 5 else ("单词", False)
+        for c, v in enumerate([serial, 1, kana, written, pos, meaning, category, "1" if marked else ""]):
             sheet.write(r, c, v)
     os.makedirs(folder, exist_ok=True)
     book.save(os.path.join(folder, NAME))
@@ -108,6 +120,13 @@ def catalogue(path):
     """The control table (control_catalogue.json, written by the program's own code): name -> entry."""
     with open(path, encoding="utf-8") as f:
         return {e["name"]: e for e in json.load(f)}
+
+
+def tab_stops(table):
+    """The names of the controls Tab reaches as the window opens, in the catalogue's order: every
+    enabled button, radio button, check box and edit box."""
+    return [name for name, e in table.items()
+            if e["kind"] in ("Button", "Radio", "Check", "Line", "Lesson", "Multi") and not e["disabled"]]
 
 
 def run(main, seconds, label):

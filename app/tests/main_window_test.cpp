@@ -189,12 +189,13 @@ TEST_F(WindowTest, TabFollowsTheCatalogue) {
   }
   EXPECT_EQ(chain, expected);
 
-  // real Tab presses skip disabled controls
+  // real Tab presses skip disabled controls, and stop at every radio button
   showActive();
   clickRadio("单选框_自选课文词库");  // enables both lesson boxes
   get("按钮_选词库")->setFocus();
-  for (const char* name :
-       {"按钮_选词库", "按钮_背默", "单选框_自选课文词库", "编辑框_课文起", "编辑框_课文止", "选择框_单词", "选择框_短语"}) {
+  for (const char* name : {"按钮_选词库", "按钮_背默", "单选框_新标准日本语初级全部", "单选框_新标准日本语初级上册",
+                           "单选框_新标准日本语初级下册", "单选框_自选课文词库", "编辑框_课文起", "编辑框_课文止",
+                           "单选框_易忘词库", "选择框_单词", "选择框_短语"}) {
     EXPECT_EQ(QApplication::focusWidget(), get(name))
         << name << " expected, got " << QApplication::focusWidget()->objectName().toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

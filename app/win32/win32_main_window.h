@@ -1,9 +1,9 @@
 #pragma once
-// The program's one window as a native Win32 window: the controls of the catalogue (group boxes as
-// parents of their controls), their own behaviour, and the bindings of their events to the handlers.
+// The program's one window as a native Win32 window: its messages, the keyboard (Tab, Return, Esc and
+// the drill keys), and the bindings of the controls' events to the handlers. The controls themselves
+// come from the control factory.
 #include <windows.h>
 
-#include <functional>
 #include <map>
 
 #include "app/win32/win32_controls.h"
@@ -43,11 +43,11 @@ class Win32MainWindow {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-  void buildControls();
   void bindHandlers();
   void onDisplayWritten(HWND box, const Text& value);
-  // Only the checked radio button of a group box is a tab stop, as in the Linux window.
-  void updateRadioTabStops(HWND container);
+  // Return on the focused button, radio button or check box: a click.
+  void pressFocused();
+  void showFocusCues();
   HWND control(const char* name) const;
   void activated();
   void deactivated();
@@ -60,7 +60,7 @@ class Win32MainWindow {
   Win32HotkeyService hotkeys_;
   bool active_ = false;
   HWND savedFocus_ = nullptr;
-  std::map<int, std::function<void()>> clicks_;  // by control identifier
+  std::map<int, void (*)(处理环境&)> clicks_;  // by control identifier
 };
 
 }  // namespace velumin

@@ -1,7 +1,7 @@
 # The Windows program under Wine on the X display that scripts/windows.sh provides (Xvfb with
 # openbox), driven by xdotool and read from outside by window_probe.exe: the window at the
 # catalogue's geometry, Tab order, keys before a drill, a library chosen and a drill built and
-# stepped with the mouse and with the five keys, the marks as xlrd finds them in the saved file, the
+# stepped with the mouse and with the five keys, the same from the keyboard alone (Tab and Return), the marks as xlrd finds them in the saved file, the
 # lesson boxes' arrows and tidying, a message box that takes the keys while open, Esc with exit code
 # 0, and the missing-workbook box with exit code 0. Screenshots of a drill under LANG=C.UTF-8 and
 # zh_CN.UTF-8.
@@ -16,8 +16,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tests"))
-from e2e_support import (NAME, WORDS, catalogue, check, expected_flags, flags, run, start, wait_for,  # noqa: E402
-                         work, write_workbook, xdo)
+from e2e_support import (FORGOTTEN_WORDS, MARKED, NAME, UNMARKED, WORDS, catalogue, check,  # noqa: E402
+                         expected_flags, flags, run, start, tab_stops, wait_for, work, write_workbook, xdo)
 
 VELUMIN, PROBE, CATALOGUE, LOCPATH, SHOTS = map(os.path.realpath, sys.argv[1:6])
 # Client coordinates of what is clicked (group box place + control place + a bit).
@@ -138,14 +138,17 @@ def drill_session(table):
     v = Velumin(folder, "C.UTF-8").window()
     check_window(v, table, "C.UTF-8")
 
-    # Tab: the window's buttons, then each group box's tab stops, only the checked radio button of
-    # a group; disabled controls are passed over.
+    # Tab: the window's buttons, then each group box's tab stops, every radio button among them;
+    # disabled controls are passed over. Reaching a radio button does not choose it.
+    stops = tab_stops(table)
     chain = [v.main()["focus"]]
-    for _ in range(8):
+    for _ in range(len(stops)):
         v.key("Tab")
         chain.append(v.main()["focus"])
-    check(chain == ["按钮_选词库", "按钮_背默", "单选框_新标准日本语初级全部", "选择框_单词", "选择框_短语", "单选框_混合",
-                    "编辑框_显示", "单选框_顺序背默", "按钮_选词库"], "Tab order %r" % chain)
+    check(chain == stops + stops[:1], "Tab order %r, expected %r" % (chain, stops + stops[:1]))
+    c = v.main()["controls"]
+    chosen = [n for n in ("单选框_新标准日本语初级全部", "单选框_混合", "单选框_顺序背默") if c[n]["checked"]]
+    check(len(chosen) == 3 and not c["编辑框_课文起"]["enabled"], "Tab chose a radio button: %r" % chosen)
 
     # Before a drill the five keys do nothing: Space does not press 背默, the arrows move nothing.
     v.key("Tab", "space", "Right", "Down", "Left", "Up")
@@ -224,6 +227,64 @@ def drill_session(table):
     check(v.exit_code() == 0, "Esc did not end the program with 0")
 
 
+def keyboard_session(table):
+    """The window from the keyboard alone: Tab to a control, Return (or keypad Enter) on it; the
+    forgotten-words library counted and narrowed, a drill built, Down clearing a mark in the file.
+    Screenshots with the focus on a radio button, a check box and a button."""
+    folder = os.path.join(work, "keyboard")
+    write_workbook(folder, FORGOTTEN_WORDS)
+    book = os.path.join(folder, NAME)
+    v = Velumin(folder, "C.UTF-8").window()
+    check(v.main()["focusCues"], "the focused control hides its focus rectangle")
+
+    def tab_to(name):
+        for _ in range(len(table)):
+            if v.main()["focus"] == name:
+                return True
+            v.key("Tab")
+        return check(False, "Tab never reached %s" % name)
+
+    def shoot(what):
+        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "wine-focus-%s.png" % what)])
+
+    def count(want):
+        return wait_for(lambda: v.main()["controls"]["标签_已选数量"]["text"] == want, 5)
+
+    check(count("6"), "start-up count")
+    tab_to("单选框_易忘词库")
+    shoot("radio")
+    v.key("Return")
+    c = v.main()["controls"]
+    check(c["单选框_易忘词库"]["checked"] and not c["单选框_新标准日本语初级全部"]["checked"],
+          "Return did not choose 易忘词库")
+    tab_to("按钮_选词库")
+    shoot("button")
+    v.key("Return")
+    check(count("3"), "forgotten words: count %r" % v.main()["controls"]["标签_已选数量"]["text"])
+    for box, checked, want in (("选择框_单词", False, "1"), ("选择框_短语", False, "3"), ("选择框_单词", True, "2"),
+                               ("选择框_短语", True, "3")):
+        tab_to(box)
+        if box == "选择框_单词" and not checked:
+            shoot("check")
+        v.key("KP_Enter" if checked else "Return")
+        check(v.main()["controls"][box]["checked"] == checked, "Return did not toggle %s" % box)
+        tab_to("按钮_选词库")
+        v.key("Return")
+        check(count(want), "%s %s: count %r, expected %s" % (box, checked, v.main()["controls"]["标签_已选数量"]["text"],
+                                                              want))
+    check(not probe()["others"], "a message box opened: %r" % probe()["others"])
+    tab_to("按钮_背默")
+    v.key("KP_Enter")
+    check(wait_for(lambda: v.texts()["progress"] == "1/3", 5), "after building: %r" % v.texts())
+    v.key("Down")
+    check(wait_for(lambda: v.texts()["mark"] == "已从易忘词库删除", 5), "after Down: %r" % v.texts())
+    got = flags(book)
+    want = {w[0]: MARKED if w[6] and w[0] != 102 else UNMARKED for w in FORGOTTEN_WORDS}
+    check(got == want, "after Down the file holds %r, expected %r" % (got, want))
+    v.key("Escape")
+    check(v.exit_code() == 0, "keyboard: Esc did not end the program with 0")
+
+
 def screenshot_session(lang):
     """A drill in the mixed display under `lang`, the entry revealed, the whole screen saved."""
     folder = os.path.join(work, "shot-" + lang)
@@ -266,9 +327,10 @@ def main():
     table = catalogue(CATALOGUE)
     check(len(table) == 38, "catalogue read with %d controls" % len(table))
     drill_session(table)
+    keyboard_session(table)
     missing_workbook_session()
     for lang in ("C.UTF-8", "zh_CN.UTF-8"):
         screenshot_session(lang)
 
 
-run(main, 170, "wine e2e")
+run(main, 300, "wine e2e")

@@ -136,6 +136,14 @@ std::string Box(HWND box) {
          "],\"rect\":" + Rect(r) + "}";
 }
 
+// Whether the control draws its focus rectangle: the system hides them until the keyboard is used,
+// unless the window has cleared that state.
+bool FocusCuesShown(HWND control) {
+  DWORD_PTR state = 0;
+  if (!SendMessageTimeoutW(control, WM_QUERYUISTATE, 0, 0, SMTO_ABORTIFHUNG, 2000, &state)) return false;
+  return !(state & UISF_HIDEFOCUS);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -159,6 +167,7 @@ int wmain(int argc, wchar_t** argv) {
            std::to_string(GetWindowLongW(found.main, GWL_STYLE)) + ",\"enabled\":" +
            Bool(IsWindowEnabled(found.main)) + ",\"visible\":" + Bool(IsWindowVisible(found.main)) + ",\"active\":" + Bool(gui.hwndActive == found.main) +
            ",\"focus\":" + Json(focus && IsChild(found.main, focus) ? NameOf(focus) : L"") +
+           ",\"focusCues\":" + Bool(focus && FocusCuesShown(focus)) +
            ",\"controls\":" + Controls(found.main) + "},";
   }
   out += "\"others\":[";
