@@ -2,7 +2,9 @@
 # programs and the Windows resources include, the time stamp of reproducible packages, and the
 # source tarball (`cmake --build BUILD --target dist`).
 
+# The notice the Windows file properties show (REUSE-IgnoreStart: not this file's own notice)
 set(VELUMIN_COPYRIGHT "Copyright (C) 2026 The Velumin developers")
+# REUSE-IgnoreEnd
 
 # NEWS.md has one "## VERSION (YYYY-MM-DD)" heading per release; the current version's date is the
 # release date. A version without an entry there is not ready to be released.
