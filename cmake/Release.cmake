@@ -31,7 +31,8 @@ function(velumin_days_from_civil out year month day)
 endfunction()
 
 # The time every file of a package carries: SOURCE_DATE_EPOCH when the caller sets it, else the
-# commit's time in a git checkout, else (an unpacked source tarball) the release date.
+# commit's time in a git checkout, else (an unpacked source tarball) the time its files carry, which
+# `git archive` set to the commit's: the same packages from the tarball as from the checkout.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(VELUMIN_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -41,9 +42,7 @@ else()
                     OUTPUT_VARIABLE VELUMIN_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
   if(NOT VELUMIN_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    string(REGEX MATCHALL "[0-9]+" velumin_ymd "${VELUMIN_RELEASE_DATE}")
-    velumin_days_from_civil(velumin_days ${velumin_ymd})
-    math(EXPR VELUMIN_SOURCE_DATE_EPOCH "${velumin_days} * 86400")
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt VELUMIN_SOURCE_DATE_EPOCH "%s" UTC)
   endif()
 endif()
 
