@@ -24,6 +24,9 @@ VELUMIN_PACKAGES=(
   # the install tree and the .deb: validators of the desktop entry and the metainfo, man, and
   # dpkg-shlibdeps (dpkg-dev) and file, which CPack needs to work out the package's dependencies
   desktop-file-utils appstream man-db dpkg-dev file
+  # the packager's checks: lintian on the .deb, reuse on the licensing of every file; the source
+  # tarball is compressed with xz
+  lintian reuse xz-utils
 )
 
 # The Windows build (scripts/windows.sh), which also runs on its own: CMake, the MinGW-w64 cross

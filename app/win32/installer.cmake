@@ -20,6 +20,9 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Velumin)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Velumin)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Drill Japanese vocabulary from memory")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)  # the .zip unpacks to the three files, ready to run
+# The installer's licence page shows the GPL (COPYING); Apps & features lists Velumin with the
+# version (DisplayVersion), the vendor as publisher and velumin.exe's icon (DisplayIcon).
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/COPYING)
 
 set(CPACK_NSIS_PACKAGE_NAME Velumin)
 set(CPACK_NSIS_DISPLAY_NAME Velumin)

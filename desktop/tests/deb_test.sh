@@ -1,11 +1,14 @@
 #!/bin/bash
-# cpack -G DEB: one velumin_VERSION_ARCH.deb, everything under /usr, and the dependencies that
-# dpkg-shlibdeps works out from the binaries (Qt, SQLite, unixODBC, the C++ runtime).
+# cpack -G DEB: one velumin_VERSION_ARCH.deb of the project's version, everything under /usr with
+# the copyright file and the changelog, and the dependencies that dpkg-shlibdeps works out from the
+# binaries (Qt, SQLite, unixODBC, the C++ runtime). (lintian runs in the test command's packager
+# suite, on the package the README's steps make.)
 #
-# Usage: deb_test.sh CPACK BUILD_DIR
+# Usage: deb_test.sh CPACK BUILD_DIR PROJECT_VERSION
 set -u
 cpack=$1
 build=$2
+version=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velumin-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -17,10 +20,11 @@ if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpac
   echo "FAIL: cpack"
   exit 1
 fi
-debs=("$work"/velumin_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single velumin_*.deb: ${debs[*]}"; exit 1; }
+debs=("$work"/velumin_"$version"_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single velumin_${version}_*.deb: $(ls "$work")"; exit 1; }
 deb=${debs[0]}
 echo "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb -f "$deb" Version)"
 
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libodbc2; do
@@ -30,7 +34,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/files"
 outside=$(grep -v '^\./usr/' "$work/files" | grep -v '^\./$')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 for f in ./usr/bin/velumin ./usr/bin/velumin-query ./usr/bin/velumin-launch \
-         ./usr/share/velumin/新标准日本语初级词汇表.xls ./usr/share/applications/io.github.velumin.Velumin.desktop; do
+         ./usr/share/velumin/新标准日本语初级词汇表.xls ./usr/share/applications/io.github.velumin.Velumin.desktop \
+         ./usr/share/doc/velumin/copyright ./usr/share/doc/velumin/changelog.gz ./usr/share/man/man1/velumin.1.gz; do
   grep -qxF "$f" "$work/files" || fail "the package lacks $f"
 done
 

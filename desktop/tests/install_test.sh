@@ -1,15 +1,18 @@
 #!/bin/bash
 # `cmake --install` into a fresh prefix: exactly the expected files, in their standard places; the
 # desktop entry and the AppStream metainfo pass their validators and name what is installed; every
-# PNG icon has the size of its folder; the man page renders without warnings and covers every option
-# that `velumin-query --help` lists.
+# PNG icon has the size of its folder; the man pages are compressed as Debian wants them (gzip -9n),
+# render without warnings and carry the version, and velumin-query's covers every option that its
+# --help lists; the version and the release date reach --version, the metainfo and the Debian
+# changelog made from NEWS.md.
 #
-# Usage: install_test.sh CMAKE BUILD_DIR PROJECT_VERSION APP_ID
+# Usage: install_test.sh CMAKE BUILD_DIR PROJECT_VERSION RELEASE_DATE APP_ID
 set -u
 cmake=$1
 build=$2
 version=$3
-id=$4
+date=$4
+id=$5
 sizes=(16 22 24 32 48 64 128 256)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velumin-install.XXXXXX")
@@ -29,7 +32,8 @@ expected=(
   "share/applications/$id.desktop"
   "share/metainfo/$id.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$id.svg"
-  share/man/man1/velumin-query.1
+  share/man/man1/velumin.1.gz share/man/man1/velumin-launch.1.gz share/man/man1/velumin-query.1.gz
+  share/doc/velumin/copyright share/doc/velumin/changelog.gz
   share/velumin/新标准日本语初级词汇表.xls
 )
 for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x${s}/apps/$id.png"); done
@@ -48,8 +52,10 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -x "$prefix/bin/${exec_line%% *}" ] || fail "the desktop entry runs '$exec_line', which is not installed in bin"
 [ "$(sed -n 's/^Icon=//p' "$desktop")" = "$id" ] || fail "the desktop entry's icon is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
-newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n1 | sed 's/.*"\(.*\)"/\1/')
-[ "$newest" = "$version" ] || fail "the newest release in the metainfo is '$newest', the project is $version"
+newest=$(grep -o '<release version="[^"]*" date="[^"]*"' "$metainfo" | head -n1)
+[ "$newest" = "<release version=\"$version\" date=\"$date\"" ] ||
+  fail "the newest release in the metainfo is '$newest', the project is $version of $date"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metainfo names no project licence"
 
 for s in "${sizes[@]}"; do
   png=$prefix/share/icons/hicolor/${s}x${s}/apps/$id.png
@@ -58,12 +64,34 @@ for s in "${sizes[@]}"; do
   [ "$got" = "${s}x${s}" ] || fail "the ${s}x${s} icon is $got"
 done
 
-man=$prefix/share/man/man1/velumin-query.1
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man failed"
-[ -s "$work/man.err" ] && fail "man page warnings: $(cat "$work/man.err")"
-for option in $("$prefix/bin/velumin-query" --help | grep -o -- '--[a-z-]*' | sort -u); do
-  grep -q -- "$option" "$work/man.txt" || fail "the man page does not mention $option"
+# gzip -9n: no file name and no time in the header (flags 0, time 0), maximum compression.
+gzip_header() { od -An -tx1 -N9 "$1" | tr -d ' \n'; }
+for man in "$prefix"/share/man/man1/*.1.gz "$prefix/share/doc/velumin/changelog.gz"; do
+  [ -f "$man" ] || continue
+  [ "$(gzip_header "$man")" = 1f8b08000000000002 ] || fail "$man is not compressed with gzip -9n: $(gzip_header "$man")"
 done
+for man in "$prefix"/share/man/man1/*.1.gz; do
+  [ -f "$man" ] || continue
+  page=$(basename "$man" .1.gz)
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" >"$work/$page.txt" 2>"$work/$page.err" || fail "man $page failed"
+  [ -s "$work/$page.err" ] && fail "man page $page warnings: $(cat "$work/$page.err")"
+  zcat "$man" | head -n1 | grep -qF "\"Velumin $version\"" || fail "the header of $page does not name Velumin $version"
+done
+for option in $("$prefix/bin/velumin-query" --help | grep -o -- '--[a-z-]*' | sort -u); do
+  grep -q -- "$option" "$work/velumin-query.txt" || fail "the man page does not mention $option"
+done
+got=$("$prefix/bin/velumin-query" --version)
+[ "$got" = "velumin-query $version" ] || fail "velumin-query --version printed '$got'"
+
+zcat "$prefix/share/doc/velumin/changelog.gz" >"$work/changelog"
+got=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
+[ "$got" = "$version" ] || fail "the Debian changelog's newest version is '$got'"
+got=$(LC_ALL=C date -u -d "$(dpkg-parsechangelog -l "$work/changelog" -S Date)" +%F 2>&1)
+[ "$got" = "$date" ] || fail "the Debian changelog's newest date is '$got'"
+# The entries' lines, counted in characters.
+long=$(LC_ALL=C.UTF-8 bash -c 'while IFS= read -r l; do [[ $l == "  "* && ${#l} -gt 80 ]] && echo "$l"; done' \
+       <"$work/changelog")
+[ -z "$long" ] || fail "changelog lines longer than 80 characters: $long"
 
 [ "$failures" -eq 0 ] && echo "install: all checks passed"
 exit $((failures > 0))

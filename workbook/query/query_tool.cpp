@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "velumin_version.h"
 #include "workbook/query/query_support.h"
 
 namespace velumin::query {
@@ -19,6 +20,7 @@ void PrintUsage(std::ostream& out, Say say) {
       "  velumin-query --from-csv CSV WORKBOOK  make a new workbook whose sheet1 holds a UTF-8 CSV\n"
       "                                         word list (header row first)\n"
       "  velumin-query --help                   show this help\n"
+      "  velumin-query --version                show the version\n"
       "\n"
       "A select prints a line of column names, then one line per row, fields separated by tabs.\n"
       "An update saves the workbook as Velumin does and prints the number of rows it changed.\n"
@@ -34,6 +36,7 @@ void PrintUsage(std::ostream& out, Say say) {
       "  velumin-query --from-csv CSV 工作簿    用 UTF-8 编码的 CSV 词表（第一行为列名）新建工作簿，\n"
       "                                         内容放在 sheet1 中\n"
       "  velumin-query --help                   显示本帮助\n"
+      "  velumin-query --version                显示版本\n"
       "\n"
       "select 语句先输出一行列名，然后每行一条记录，字段之间用制表符分隔。\n"
       "update 语句像 Velumin 一样保存工作簿，并输出更改的行数。\n"
@@ -64,6 +67,11 @@ int Run(const std::vector<std::string>& args, Language language, std::ostream& o
   if (args[0] == "--help" || args[0] == "-h") {
     if (args.size() != 1) return usage_error();
     PrintUsage(out, say);
+    return kOk;
+  }
+  if (args[0] == "--version") {
+    if (args.size() != 1) return usage_error();
+    out << "velumin-query " VELUMIN_VERSION "\n";
     return kOk;
   }
   if (args[0] == "--check") {

@@ -2,13 +2,15 @@
 # silently (/S) and installs the programs, the Start-menu shortcut and the user's Velumin folder with
 # the sample workbook; the program started from the shortcut's folder finds its workbook and marks a
 # word there; a second install keeps that workbook; the uninstaller removes the programs and the
-# shortcut and leaves the workbook; the .zip unpacked anywhere runs as it is.
+# shortcut and leaves the workbook; the .zip unpacked anywhere runs as it is. The installer of the
+# project's version has a licence page and writes the Apps & features entry.
 #
-# Usage: e2e_wine_installer.py CPACK BUILD_DIR SHORTCUT_PROBE_EXE WINDOW_PROBE_EXE SAMPLE_WORKBOOK
+# Usage: e2e_wine_installer.py CPACK BUILD_DIR SHORTCUT_PROBE_EXE WINDOW_PROBE_EXE SAMPLE_WORKBOOK VERSION
 import glob
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +25,8 @@ from e2e_support import MARKED, NAME, check, fail, flags, run, start, wait_for, 
 
 CPACK = sys.argv[1]
 BUILD, SHORTCUT_PROBE, PROBE, SAMPLE = map(os.path.realpath, sys.argv[2:6])
+VERSION = sys.argv[6]
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velumin"
 CHOOSE, BUILD_DRILL = (48, 396), (136, 396)
 
 
@@ -94,10 +98,13 @@ def main():
     made = subprocess.run([CPACK, "-B", packages], cwd=BUILD, capture_output=True, text=True)
     if not check(made.returncode == 0, "cpack failed:\n%s%s" % (made.stdout, made.stderr)):
         return
-    installer = glob.glob(os.path.join(packages, "Velumin-*-win64.exe"))
-    portable = glob.glob(os.path.join(packages, "Velumin-*-win64.zip"))
+    installer = glob.glob(os.path.join(packages, "Velumin-%s-win64.exe" % VERSION))
+    portable = glob.glob(os.path.join(packages, "Velumin-%s-win64.zip" % VERSION))
     if not check(len(installer) == 1 and len(portable) == 1, "packages: %r" % os.listdir(packages)):
         return
+    script = glob.glob(os.path.join(packages, "_CPack_Packages", "*", "NSIS", "project.nsi"))
+    check(script and re.search(r'^\s*!insertmacro MUI_PAGE_LICENSE ".*COPYING"', open(script[0]).read(), re.M),
+          "the installer has no licence page with COPYING")
 
     profile = wine_output("cmd", "/c", "echo %USERPROFILE%")
     programs = wine_output("cmd", "/c", "echo %LOCALAPPDATA%") + "\\Programs\\Velumin"
@@ -112,6 +119,11 @@ def main():
     installed = sorted(os.listdir(programs_u)) if os.path.isdir(programs_u) else []
     check(installed == sorted(["Uninstall.exe", "velumin.exe", "velumin-query.exe", NAME]), "installed %r" % installed)
     check(os.path.isfile(workbook_u) and digest(workbook_u) == digest(SAMPLE), "no sample workbook in %s" % folder_u)
+    entry = wine_output("reg", "query", UNINSTALL_KEY)
+    for name, value in (("DisplayName", "Velumin"), ("DisplayVersion", VERSION), ("Publisher", "Velumin"),
+                        ("DisplayIcon", programs + "\\velumin.exe")):
+        check(re.search(r"^\s*%s\s+REG_SZ\s+%s\s*$" % (name, re.escape(value)), entry, re.M),
+              "Apps & features: no %s %s in\n%s" % (name, value, entry))
     link = json.loads(wine_output(SHORTCUT_PROBE, start_menu + "\\Velumin.lnk") or "{}")
     check(link == {"target": programs + "\\velumin.exe", "folder": profile + "\\Velumin"}, "shortcut %r" % link)
 
@@ -132,6 +144,7 @@ def main():
     left = sorted(os.listdir(programs_u)) if os.path.isdir(programs_u) else []
     check(left in ([], ["Uninstall.exe"]), "left in the programs folder: %r" % left)
     check(not os.path.exists(os.path.join(menu_u, "Velumin.lnk")), "the shortcut is still there")
+    check("DisplayVersion" not in wine_output("reg", "query", UNINSTALL_KEY), "the Apps & features entry is still there")
     check(os.path.isfile(workbook_u) and digest(workbook_u) == marked, "the uninstaller touched the user's workbook")
     for leftover in (folder_u, programs_u, menu_u):
         shutil.rmtree(leftover, ignore_errors=True)
