@@ -307,7 +307,7 @@ class SheetReader {
     if (col >= biff::kColumnLimit) return;
     CountText(text.size());
     Add(row, col, xf, CellKind::Text, 0);
-    cells_.back().text = text;
+    cells_.back().set_text(text);
   }
 
   void CellRecord(const Record& r) {
@@ -392,7 +392,7 @@ class SheetReader {
       if (!sr.Chars(cch, flags & 0x01, scratch_)) Bad("STRING longer than its records");
     }
     CountText(scratch_.size());
-    cells_[pending_string_].text = store_.Add(scratch_);
+    cells_[pending_string_].set_text(store_.Add(scratch_));
     pending_string_ = kNone;
     return pos;
   }

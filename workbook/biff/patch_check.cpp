@@ -22,7 +22,7 @@ using Bytes = std::span<const std::uint8_t>;
 
 bool SameCell(const Cell& a, const Cell& b) {
   return a.row == b.row && a.col == b.col && a.kind == b.kind && std::memcmp(&a.number, &b.number, sizeof a.number) == 0 &&
-         a.text == b.text && a.xf == b.xf && a.is_date == b.is_date && a.is_formula == b.is_formula;
+         a.text() == b.text() && a.xf == b.xf && a.is_date == b.is_date && a.is_formula == b.is_formula;
 }
 
 // The patched sheet must hold exactly the old cells with the edits applied (sorted, one per cell),
@@ -57,7 +57,7 @@ void CompareInFull(Bytes before_stream, Bytes after_stream, std::size_t sheet_in
       } else if (edit->kind == CellEdit::Kind::Clear) {
         if (new_cell) fail("a cleared cell still holds a value");
       } else if (edit->kind == CellEdit::Kind::Text) {
-        if (!new_cell || new_cell->kind != CellKind::Text || new_cell->text != edit->text || new_cell->is_formula) {
+        if (!new_cell || new_cell->kind != CellKind::Text || new_cell->text() != edit->text || new_cell->is_formula) {
           fail("a text cell reads back wrong");
         }
       } else if (!new_cell || new_cell->kind != CellKind::Number || !(new_cell->number == edit->number) ||

@@ -37,9 +37,26 @@ struct Cell {
   CellKind kind = CellKind::Number;
   bool is_date = false;   // Number whose format is a date/time format
   bool is_formula = false;// value is a formula's cached result (read-only to updates)
+
+ private:
+  // The text as a pointer and a 32-bit size rather than a string_view: the size fills what would
+  // be padding, and the cell takes 32 bytes, not 40.
+  std::uint32_t text_size_ = 0;
+
+ public:
   double number = 0;      // Number; Boolean as 0/1; Error code
-  std::string_view text;  // Text, in UTF-8, held by the sheet's text store
+
+  // Text, in UTF-8, held by the sheet's text store.
+  std::string_view text() const { return {text_, text_size_}; }
+  void set_text(std::string_view t) {
+    text_ = t.data();
+    text_size_ = static_cast<std::uint32_t>(t.size());
+  }
+
+ private:
+  const char* text_ = nullptr;
 };
+static_assert(sizeof(void*) != 8 || sizeof(Cell) == 32);
 
 struct Sheet {
   std::string name;            // UTF-8

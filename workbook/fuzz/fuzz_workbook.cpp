@@ -101,7 +101,7 @@ void PatchFirstWorksheet(const CompoundFile& file, const Bytes& stream, const Wo
     const Cell* c = Find(after.sheets[index], e.row, e.col);
     switch (e.kind) {
       case CellEdit::Kind::Text:
-        if (!c || c->kind != CellKind::Text || c->text != e.text) Finding("text edit not read back");
+        if (!c || c->kind != CellKind::Text || c->text() != e.text) Finding("text edit not read back");
         break;
       case CellEdit::Kind::Number:
         if (!c || c->kind != CellKind::Number || c->number != e.number) Finding("number edit not read back");

@@ -11,7 +11,7 @@
 namespace velumin {
 namespace {
 
-bool HoldsValue(const xls::Cell& cell) { return !(cell.kind == xls::CellKind::Text && cell.text.empty()); }
+bool HoldsValue(const xls::Cell& cell) { return !(cell.kind == xls::CellKind::Text && cell.text().empty()); }
 
 bool IsNumberCell(const xls::Cell& cell) {
   return cell.kind == xls::CellKind::Number || cell.kind == xls::CellKind::Boolean;
@@ -20,7 +20,7 @@ bool IsNumberCell(const xls::Cell& cell) {
 std::string HeaderName(const xls::Cell* cell) {
   if (cell == nullptr) return {};
   switch (cell->kind) {
-    case xls::CellKind::Text: return std::string(cell->text);
+    case xls::CellKind::Text: return std::string(cell->text());
     case xls::CellKind::Number:
     case xls::CellKind::Boolean: return NumberToText(cell->number);
     case xls::CellKind::Error: return {};
@@ -88,16 +88,16 @@ static void AssignColumnValue(TableValue& v, const xls::Cell& cell, bool numeric
     }
     return;
   }
-  if (cell.text.empty()) return;
+  if (cell.text().empty()) return;
   if (numeric_column) {
-    if (auto n = ReadWholeNumber(cell.text)) {
+    if (auto n = ReadWholeNumber(cell.text())) {
       v.kind = TableValue::Kind::Number;
       v.number = *n;
     }
     return;
   }
   v.kind = TableValue::Kind::Text;
-  v.cell_text = cell.text;
+  v.cell_text = cell.text();
 }
 
 TableValue ColumnValue(const xls::Cell& cell, bool numeric_column) {

@@ -183,7 +183,7 @@ TEST(BiffPatch, TextIsWrittenInlineEightBitWhenItCan) {
     const Bytes out = PatchWorkbookStream(s, 0, std::vector<CellEdit>{Txt(1, 0, text)});
     const Sheet sheet = ReadWorkbookStream(out).sheets[0];
     ASSERT_NE(Find(sheet, 1, 0), nullptr);
-    EXPECT_EQ(Find(sheet, 1, 0)->text, text);
+    EXPECT_EQ(Find(sheet, 1, 0)->text(), text);
     int found = 0;
     for (const Bytes& label : RecordsOf(out, 0, 0x0204)) {
       if (Read16(label, 0) == 1 && Read16(label, 2) == 0) {
@@ -358,7 +358,7 @@ TEST(BiffPatch, LaterSheetsMoveWithEveryOffset) {
         ASSERT_EQ(after.sheets[k].cells.size(), before.sheets[k].cells.size());
         for (std::size_t i = 0; i < before.sheets[k].cells.size(); ++i) {
           EXPECT_EQ(after.sheets[k].cells[i].number, before.sheets[k].cells[i].number);
-          EXPECT_EQ(after.sheets[k].cells[i].text, before.sheets[k].cells[i].text);
+          EXPECT_EQ(after.sheets[k].cells[i].text(), before.sheets[k].cells[i].text());
         }
       }
       EXPECT_EQ(Read16(out, after.sheets[3].bof_offset), 0x0809);  // the chart's substream too
@@ -414,7 +414,7 @@ TEST(BiffPatch, Refusals) {
   std::string wide;
   for (int i = 0; i < 255; ++i) wide += "語";
   const Bytes out = PatchWorkbookStream(s, 0, std::vector<CellEdit>{Txt(1, 0, wide)});
-  EXPECT_EQ(Find(ReadWorkbookStream(out).sheets[0], 1, 0)->text, wide);
+  EXPECT_EQ(Find(ReadWorkbookStream(out).sheets[0], 1, 0)->text(), wide);
 }
 
 TEST(BiffPatch, EveryTruncationIsRefused) {
@@ -466,7 +466,7 @@ TEST(BiffPatch, DamagedStreamsFailCleanly) {
         EXPECT_EQ(c, nullptr) << e.row << "," << e.col;
       } else if (e.kind == Kind::Text) {
         ASSERT_NE(c, nullptr) << e.row << "," << e.col;
-        EXPECT_TRUE(c->kind == CellKind::Text && c->text == e.text) << e.row << "," << e.col;
+        EXPECT_TRUE(c->kind == CellKind::Text && c->text() == e.text) << e.row << "," << e.col;
       } else {
         ASSERT_NE(c, nullptr) << e.row << "," << e.col;
         EXPECT_TRUE(c->kind == CellKind::Number && c->number == e.number) << e.row << "," << e.col;

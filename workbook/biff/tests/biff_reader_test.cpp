@@ -89,7 +89,7 @@ TEST(BiffReader, SharedStringsSplitAcrossContinueRecords) {
   ASSERT_EQ(m.sheets.at(0).cells.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(m.sheets[0].cells[i].kind, CellKind::Text);
-    EXPECT_EQ(m.sheets[0].cells[i].text, expected[i]) << "string " << i;
+    EXPECT_EQ(m.sheets[0].cells[i].text(), expected[i]) << "string " << i;
   }
 }
 
@@ -98,7 +98,7 @@ TEST(BiffReader, SharedStringCountThatLies) {
     std::vector<Bytes> globals = DefaultXfs();
     globals.push_back(SplitSst(claimed));
     const WorkbookModel m = ReadWorkbookStream(OneSheet(SstCells(6), globals));
-    EXPECT_EQ(m.sheets[0].cells.at(5).text, "éè") << claimed;
+    EXPECT_EQ(m.sheets[0].cells.at(5).text(), "éè") << claimed;
   }
   // A cell that refers past the strings that are really there.
   std::vector<Bytes> globals = DefaultXfs();
@@ -197,7 +197,7 @@ TEST(BiffReader, CellRecordsOfEveryKind) {
     if (e.kind != CellKind::Text) {
       EXPECT_DOUBLE_EQ(c.number, e.number);
     }
-    EXPECT_EQ(c.text, e.text);
+    EXPECT_EQ(c.text(), e.text);
     EXPECT_EQ(c.is_formula, e.formula);
   }
 }
@@ -221,7 +221,7 @@ TEST(BiffReader, StringResultContinuedWithAWidthSwitch) {
   AddUtf16(cont, {0x4E00, 0x4E8C, 0x4E09});
   const WorkbookModel m =
       ReadWorkbookStream(OneSheet({Formula(0, 0, SpecialResult(0)), Rec(0x0207, str), Rec(0x003C, cont)}));
-  EXPECT_EQ(m.sheets[0].cells.at(0).text, "abc一二三");
+  EXPECT_EQ(m.sheets[0].cells.at(0).text(), "abc一二三");
 }
 
 // ---- dates ----

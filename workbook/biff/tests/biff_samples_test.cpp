@@ -92,7 +92,7 @@ TEST_P(BiffSample, EveryWorksheetTakesEdits) {
       const auto it = std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.row == e.row && c.col == e.col; });
       ASSERT_NE(it, cells.end());
       if (e.kind == CellEdit::Kind::Text) {
-        EXPECT_EQ(it->text, e.text);
+        EXPECT_EQ(it->text(), e.text);
       } else {
         EXPECT_EQ(it->number, e.number);
       }

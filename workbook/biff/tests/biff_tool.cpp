@@ -71,7 +71,7 @@ int Dump(const std::string& path) {
       char num[40];
       std::snprintf(num, sizeof num, "%.17g", c.number);
       std::cout << (k ? ",\n" : "\n") << "[" << c.row << ", " << c.col << ", \"" << KindName(c.kind) << "\", "
-                << (c.kind == CellKind::Text ? Json(std::string(c.text)) : std::string(num)) << ", "
+                << (c.kind == CellKind::Text ? Json(std::string(c.text())) : std::string(num)) << ", "
                 << (c.is_date ? "true" : "false") << ", " << (c.is_formula ? "true" : "false") << ", " << c.xf << "]";
     }
     std::cout << "]}";

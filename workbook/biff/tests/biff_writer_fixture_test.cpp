@@ -51,7 +51,7 @@ Grid GridOf(const Sheet& sheet) {
   Grid g;
   for (const Cell& c : sheet.cells) {
     if (c.kind == CellKind::Text) {
-      g[{c.row, c.col}] = std::string(c.text);
+      g[{c.row, c.col}] = std::string(c.text());
     } else {
       g[{c.row, c.col}] = c.number;
     }

@@ -15,9 +15,18 @@
 #include "workbook/biff/biff_reader.h"
 #include "workbook/biff/tests/hostile_streams.h"
 
+// AddressSanitizer keeps its own books of every allocation: there the memory figures are left out
+// and the rest of each test runs as it is.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELUMIN_COUNTS_MEMORY 0
+#else
+#define VELUMIN_COUNTS_MEMORY 1
+#endif
+
 namespace {
 
 std::atomic<long long> g_live{0}, g_peak{0};
+#if VELUMIN_COUNTS_MEMORY
 constexpr long long kCap = 512ll << 20;  // a blow-up fails the test rather than the machine
 constexpr std::size_t kHeader = alignof(std::max_align_t);  // holds the block's size
 
@@ -45,15 +54,18 @@ void Release(void* q) noexcept {
   g_live -= static_cast<long long>(n);
   std::free(p);
 }
+#endif
 
 }  // namespace
 
+#if VELUMIN_COUNTS_MEMORY
 void* operator new(std::size_t n) { return Allocate(n); }
 void* operator new[](std::size_t n) { return Allocate(n); }
 void operator delete(void* p) noexcept { Release(p); }
 void operator delete[](void* p) noexcept { Release(p); }
 void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+#endif
 
 namespace velumin::xls {
 namespace {
@@ -79,11 +91,13 @@ TEST(BoundedWork, SharedStringIsHeldOnceHoweverManyCellsShowIt) {
   ASSERT_EQ(sheet.cells.size(), 1001u);
   for (std::size_t i = 1; i < sheet.cells.size(); ++i) {
     ASSERT_EQ(sheet.cells[i].kind, CellKind::Text);
-    ASSERT_EQ(sheet.cells[i].text.size(), utf8_size) << "cell " << i;
+    ASSERT_EQ(sheet.cells[i].text().size(), utf8_size) << "cell " << i;
   }
-  EXPECT_EQ(sheet.cells[1000].text.substr(0, 6), "\xE4\xB8\x80\xE4\xB8\x81");  // 一丁
-  EXPECT_EQ(sheet.cells[1000].text, sheet.cells[1].text);
-  EXPECT_LT(peak, static_cast<long long>(4 * stream.size() + (1 << 20))) << "stream of " << stream.size() << " bytes";
+  EXPECT_EQ(sheet.cells[1000].text().substr(0, 6), "\xE4\xB8\x80\xE4\xB8\x81");  // 一丁
+  EXPECT_EQ(sheet.cells[1000].text(), sheet.cells[1].text());
+  if (VELUMIN_COUNTS_MEMORY) {
+    EXPECT_LT(peak, static_cast<long long>(4 * stream.size() + (1 << 20))) << "stream of " << stream.size() << " bytes";
+  }
 }
 
 TEST(BoundedWork, TextPastTheBudgetIsRefusedWithoutBeingBuilt) {
@@ -98,7 +112,9 @@ TEST(BoundedWork, TextPastTheBudgetIsRefusedWithoutBeingBuilt) {
     }
   });
   EXPECT_EQ(refused, XlsErrorCode::TooLarge);
-  EXPECT_LT(peak, static_cast<long long>(4 * stream.size() + (1 << 20)));
+  if (VELUMIN_COUNTS_MEMORY) {
+    EXPECT_LT(peak, static_cast<long long>(4 * stream.size() + (1 << 20)));
+  }
 }
 
 TEST(BoundedWork, ChartListedManyTimesIsShiftedOncePerSave) {
@@ -110,13 +126,15 @@ TEST(BoundedWork, ChartListedManyTimesIsShiftedOncePerSave) {
   const long long peak = PeakDuring([&] { out = PatchWorkbookStream(stream, 0, edits); });
   const std::uint64_t walked = biff::record_bytes_walked.load() - walked_before;
   EXPECT_LE(walked, 12 * stream.size()) << "stream of " << stream.size() << " bytes";
-  EXPECT_LT(peak, static_cast<long long>(12 * stream.size()));
+  if (VELUMIN_COUNTS_MEMORY) {
+    EXPECT_LT(peak, static_cast<long long>(12 * stream.size()));
+  }
 
   // The edit is in, and every entry and every INDEX offset of the chart moved with it.
   const WorkbookModel m = ReadWorkbookStream(out);
   ASSERT_EQ(m.sheets.size(), 50001u);
   ASSERT_EQ(m.sheets[0].cells.size(), 6u);
-  EXPECT_EQ(m.sheets[0].cells[4].text, "1");
+  EXPECT_EQ(m.sheets[0].cells[4].text(), "1");
   const std::uint32_t chart = m.sheets[1].bof_offset;
   const std::size_t old_chart = ReadWorkbookStream(stream).sheets[1].bof_offset;
   ASSERT_GT(out.size(), stream.size());

@@ -21,7 +21,7 @@ xls::Sheet MakeSheet(const TestRows& rows, int first_row, int first_col, std::st
         cell.number = *d;
       } else if (auto* t = std::get_if<Text>(&v)) {
         cell.kind = xls::CellKind::Text;
-        cell.text = sheet.Keep(TextToUtf8(*t));
+        cell.set_text(sheet.Keep(TextToUtf8(*t)));
       } else if (auto* b = std::get_if<Boolean>(&v)) {
         cell.kind = xls::CellKind::Boolean;
         cell.number = b->value ? 1 : 0;
@@ -56,7 +56,7 @@ void ApplyEdits(xls::Sheet& sheet, std::span<const xls::CellEdit> edits) {
       cell.number = e.number;
     } else {
       cell.kind = xls::CellKind::Text;
-      cell.text = sheet.Keep(e.text);
+      cell.set_text(sheet.Keep(e.text));
     }
     sheet.cells.push_back(cell);
   }
