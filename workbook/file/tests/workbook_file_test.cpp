@@ -191,10 +191,18 @@ TEST_F(FileTest, SymbolicLinkSurvivesWhereTheSystemMakesThem) {  // Windows only
   // 2: SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, honoured in developer mode.
   if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), 2))
     GTEST_SKIP() << "this system makes no symbolic link here: error " << GetLastError();
-  // Wine 8 makes a host link that its programs see as a plain file (no reparse point, and the
-  // system names it as itself): there is no link for a program to keep.
-  if (!(Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT))
-    GTEST_SKIP() << "the link made here is invisible to programs (Wine 8 makes a host link)";
+  // Wine 8 makes the link but does not follow it when a program opens it: no link to keep there.
+  auto identity = [](const fs::path& p) {
+    HANDLE h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h != INVALID_HANDLE_VALUE) {
+      GetFileInformationByHandle(h, &info);
+      CloseHandle(h);
+    }
+    return static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  };
+  if (identity(link) != identity(target)) GTEST_SKIP() << "this system does not follow the link it made";
   SaveAtomically(Utf8(link), Content(200, 2));
   EXPECT_TRUE(Attributes(link) & FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(ReadFile(target), Content(200, 2));

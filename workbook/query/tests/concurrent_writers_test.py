@@ -76,7 +76,7 @@ if lost:
     failures.append('%d of %d updates reported as done are missing: %s' % (len(lost), len(done), lost))
 if flagged - done:
     failures.append('flags nobody reported: %s' % sorted(flagged - done))
-leftovers = sorted(n for n in os.listdir(work) if n not in ('book.xls', '.book.xls.lock', 'odbc'))
+leftovers = sorted(n for n in os.listdir(work) if n not in ('book.xls', 'odbc'))
 if leftovers:
     failures.append('files left behind: %s' % leftovers)
 
