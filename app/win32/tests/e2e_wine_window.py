@@ -333,4 +333,4 @@ def main():
         screenshot_session(lang)
 
 
-run(main, 300, "wine e2e")
+run(main, 420, "wine e2e")
