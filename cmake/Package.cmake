@@ -20,8 +20,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's Chinese and Japanese texts need a CJK font.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+# The window's Chinese and Japanese texts need a CJK font. On a Wayland desktop (Debian's default
+# GNOME and Plasma sessions) Qt's Wayland plugin runs the window natively, scaled by the compositor;
+# without it the window still works through XWayland, so it is a recommendation, not a dependency.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-wayland")
 
 # The package's documents, installed by `cmake --install` too.
 set(velumin_doc ${CMAKE_INSTALL_DATADIR}/doc/velumin)
