@@ -174,8 +174,8 @@ def main():
             subprocess.run(["import", "-window", "root", SHOTS + "-reveal.png"])
         if SHOTS and key == "Up" and prompt == "さくら":
             subprocess.run(["import", "-window", "root", SHOTS + "-mark.png"])
-    # the write lock's file stays (deleting it could split the lock between writers); nothing else may
-    leftovers = [f for f in os.listdir(folder) if f not in (NAME, "." + NAME + ".lock")]
+    # every save removes its lock and temporary files: only the workbook lies there
+    leftovers = [f for f in os.listdir(folder) if f != NAME]
     check(not leftovers, "files left beside the workbook: %r" % leftovers)
 
     # A message box takes the keys while it is open: Space presses its OK; afterwards they act here.

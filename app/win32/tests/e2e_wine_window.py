@@ -194,8 +194,8 @@ def drill_session(table):
         check(got == want, "after %s: %r, expected %r" % (action, got, want))
         got_flags = flags(os.path.join(folder, NAME))
         check(got_flags == expected_flags(marked), "after %s the file holds %r" % (action, got_flags))
-    # the write lock's file stays (deleting it could split the lock between writers); nothing else may
-    leftovers = [f for f in os.listdir(folder) if f not in (NAME, "." + NAME + ".lock")]
+    # every save removes its lock and temporary files: only the workbook lies there
+    leftovers = [f for f in os.listdir(folder) if f != NAME]
     check(not leftovers, "files left beside the workbook: %r" % leftovers)
 
     # The lesson boxes: the arrows step in a ring and select the text; typing keeps "-" and digits
