@@ -91,6 +91,7 @@ struct Bench {
     testing::RecordingMessageBoxes boxes;
     程序状态 state;
     state.背默词表 = {{kSerial, "1", "", "", "", "", "", old_flag}};
+    state.背默序号 = {std::stoi(kSerial)};  // the serial the drill fetched the row by
     state.当前位置 = 1;
     处理环境 env{state, controls, source, boxes};
 
@@ -341,14 +342,15 @@ TEST(HostileFolder, AFifoAtEitherNameIsRefusedWithinTheWait) {
     const char* what;
     std::function<void()> plant;
     fs::path fifo;
+    const char8_t* refusal;  // how the message starts: the file's refusal, not the statement's
   } cases[] = {
       {"at the lock file's name, read-only", [&] { ASSERT_EQ(mkfifo(xls::WriteLockPath(path.string()).c_str(), 0444), 0); },
-       xls::WriteLockPath(path.string())},
+       xls::WriteLockPath(path.string()), u8"无法保存工作簿"},
       {"at the workbook's name, after it was opened", [&] {
          fs::remove(path);
          ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
        },
-       path},
+       path, u8"工作簿已被其他程序改动"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -361,8 +363,9 @@ TEST(HostileFolder, AFifoAtEitherNameIsRefusedWithinTheWait) {
     const Outcome got = bench.Mark(source, 加入易忘词库, "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, xls::kWriteLockWait);
     EXPECT_FALSE(got.reported);
-    EXPECT_FALSE(got.error.empty());
-    std::printf("a FIFO %s: %s\n", c.what, TextToUtf8(got.error).c_str());
+    const std::string said = TextToUtf8(got.error);
+    EXPECT_EQ(said.rfind(reinterpret_cast<const char*>(c.refusal), 0), 0u) << said;
+    std::printf("a FIFO %s: %s\n", c.what, said.c_str());
     EXPECT_EQ(got.field8, "");
     struct stat st;
     ASSERT_EQ(lstat(c.fifo.c_str(), &st), 0);
