@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real program under Xvfb with openbox: the window's title, outer size and place, a screenshot,
 # a click on 选词库 and 背默 shows a drill, Esc ends it with exit code 0; without the workbook the
 # error box shows and Return ends it with 0.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's one window as a native Win32 window: the controls of the catalogue (group boxes as
 // parents of their controls), their own behaviour, and the bindings of their events to the handlers.

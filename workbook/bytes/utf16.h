@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // UTF-8 and UTF-16, the two Unicode forms the workbook engine handles (cell texts, sheet and stream
 // names), with one policy for bad input:

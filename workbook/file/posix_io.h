@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // POSIX file access as the file pieces share it: a descriptor closed on every way out, whole-file
 // reads and writes on an open descriptor, and I/O errors as XlsError(Io). Not for use outside

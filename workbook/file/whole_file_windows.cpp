@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole-file helpers on Windows (whole_file_posix.cpp is the POSIX side): the path stays wide
 // throughout, so a Chinese name works whatever the ANSI code page is.
 #include <windows.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Windows file access as the file pieces share it (posix_io.h is the POSIX side): UTF-8 paths made
 // wide for the system's calls, a handle closed on every way out, whole-file reads and writes on an

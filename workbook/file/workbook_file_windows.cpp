@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The workbook on disk under Windows (workbook_file_posix.cpp is the POSIX side). Paths arrive as UTF-8
 // and reach the system as UTF-16, so any file name works whatever the ANSI code page is. A file's
 // identity comes from its open handle (volume serial number and file index): the C runtime's stat

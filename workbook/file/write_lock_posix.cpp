@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The write lock on POSIX systems: flock() on the lock file. flock locks belong to the open file,
 // not to the process, so two data sources in one process exclude each other too, and the kernel
 // drops the lock when a holder dies. On NFS Linux maps flock to byte-range locks, which need a

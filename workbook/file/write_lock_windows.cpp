@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The write lock on Windows: LockFileEx on the lock file (write_lock_posix.cpp is the POSIX side).
 // The lock belongs to the handle, so two data sources in one process exclude each other too, and
 // the system drops it when the holder's handle closes, however the process ends. The lock file is

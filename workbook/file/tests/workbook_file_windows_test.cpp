@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The workbook file under Windows: Chinese names, identity from the handle, attributes, and a save
 // while another process holds the workbook open.
 #include <windows.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The write lock under Windows: where its file lies, one holder at a time with a bounded wait, and
 // a holder in another process that is killed.
 #include <windows.h>
