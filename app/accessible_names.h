@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What screen readers announce for the window's controls: the caption of labels, buttons, radio
 // buttons and check boxes as one phrase, an own name for every edit box, spin arrow and label that

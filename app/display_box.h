@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The two display boxes, 编辑框_显示 (the prompt) and 编辑框_显示全部 (the revealed entry): their
 // text is kept exactly as the logic wrote it, and each run is drawn in the face of its language.

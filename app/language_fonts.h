@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The faces that draw Japanese and Chinese text in their own glyph forms, chosen through fontconfig
 // by language rather than by family name, so that whichever Japanese face is installed is used.

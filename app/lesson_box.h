@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The lesson boxes (编辑框_课文起, 编辑框_课文止): a short-integer input filter, the tidy-up when the
 // box loses the focus, and the spin arrows that step through lessons 1 to 48 in a ring.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A lesson box: a one-line edit that takes only "-" and digits, tidies its number when it loses the
 // focus, and carries a pair of spin arrows on its right edge that step lessons 1..48 in a ring.

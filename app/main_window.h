@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's one window: the 38 controls of the catalogue (37 widgets and the hidden data-source
 // component), their own behaviour, and the bindings of their events to the handlers.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The text shaper (HarfBuzz, under Qt) picks a language's local glyph forms from the process
 // locale, and fixes that language the first time it shapes: under zh_CN even a Japanese face draws

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The life of the process, the same for the Qt and the Win32 program: the window with what it needs,
 // start-up, the message loop unless start-up ends the program, and on every way out (also an

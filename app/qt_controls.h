@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window seam over Qt widgets: controls are found by objectName, which is the catalogue name.
 #include "core/controls.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Text <-> QString, for the window layer only; both ways go through the one GB18030 converter.
 #include <QString>

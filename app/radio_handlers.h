@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Click handlers of the library and order radio buttons: the lesson boxes are usable only while
 // 单选框_自选课文词库 is chosen, the draw-count box only while 单选框_随机抽取 is.

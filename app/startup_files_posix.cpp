@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file system of start-up on POSIX systems: it speaks UTF-8, and the path is kept as Text like
 // every other text of the program.
 #include <filesystem>

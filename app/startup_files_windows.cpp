@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file system of start-up on Windows: the current directory and the existence test through the
 // wide functions, so any folder name works whatever the ANSI code page is, and without the 260-unit
 // limit of the narrow ones.

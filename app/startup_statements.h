@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The statement start-up sends to count the sheet's rows. GB18030 text: include only from
 // velumin_gb18030 code.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # cmake -DSOURCE_DIR=... -DOUTPUT=....tar.xz -DPREFIX=velumin-VERSION -P Dist.cmake
 # The source tarball: `git archive` of HEAD, so it holds exactly the tracked files (no .git, no build
 # folders, no caches) with the commit's time on every file, compressed by xz on one thread (the same

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # cpack -G DEB: a Debian package of what `cmake --install` puts under the prefix, with the library
 # dependencies worked out from the binaries by dpkg-shlibdeps (from dpkg-dev). The package is
 # native (version 1.0.0, no Debian revision) and lintian-clean: the copyright file in Debian's

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # What a release takes from project(VERSION) and NEWS.md: the release date, the version header the
 # programs and the Windows resources include, the time stamp of reproducible packages, and the
 # source tarball (`cmake --build BUILD --target dist`).

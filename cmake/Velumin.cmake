@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Logic that handles Text keeps every narrow literal in GB18030 (the GBK superset),
 # so system texts compare byte for byte with what the workbook and the window hand over.
 # Never use it on a target that includes Qt headers: Qt reads narrow literals as UTF-8.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window's controls, once: every window layer builds its controls from this table and the test
 // doubles load their initial states from it, so the three cannot drift apart. Texts are UTF-8 (this

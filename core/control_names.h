@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Names of the window's controls, as the logic addresses them. Include only from code built with
 // velumin_gb18030(): the names are GB18030 bytes there.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window seam: handlers reach controls only through these three properties, by control name
 // (the names of the window's catalogue, as GB18030 text).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The shared conversions between numbers, field values and Text. All are locale-independent:
 // the window toolkit sets the process locale, and a decimal comma must never reach a statement.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The only converters between Text (GB18030) and Unicode. Used at the edges: the window, the SQL
 // boundary, the cell reader and, on Windows, the system's wide-character calls. UTF-8 against

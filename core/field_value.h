@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What a data source hands back for one field. Consumed at once by ValueToText or ValueToInteger.
 #include <cstdint>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One GB18030 character at a time, from our own tables (the same bytes as glibc's iconv on every
 // system: Windows' code page 54936 is missing under Wine and lacks nothing we could rely on).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What every handler works on: the program state, the controls, the data source and the message
 // boxes. The window passes its real ones; tests pass fakes.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program state: everything the handlers share, from process start to process end.
 // One struct, owned by the process and handed to every handler, so a test can make a fresh one.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's only source of randomness: a seedable generator reseeded from a monotonic
 // millisecond tick before every single draw.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // UTF-8 and UTF-16: the one home of the Unicode conversions, for the engine (cell texts, sheet and
 // stream names, paths), the windows and the console. It depends on nothing; GB18030, the program's

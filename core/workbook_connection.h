@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The workbook the program opens and the connection string it opens it with. GB18030 text: include
 // only from velumin_gb18030 code.

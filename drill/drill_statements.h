@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The statements of the drill: one word's rows by serial, and adding it to or removing it from the
 // forgotten-words list (the serial follows each prefix). GB18030 text: include only from

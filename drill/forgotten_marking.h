@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Putting the word on screen on the forgotten-words list of the workbook, or taking it off.
 #include "core/handler_context.h"

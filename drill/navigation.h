@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Stepping through the drill in a ring, and revealing the whole entry of the word on screen.
 #include "core/handler_context.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Shows row 行 (1-based) of the drill as a prompt, in the chosen display type.
 #include <cstdint>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The five drill keys: held while the window is active, released when it is not, and each press
 // routed to the handler of its drill button.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The hotkey service: keys held for a window, handed out under identifiers of one sequence, and a
 // press of a held key delivered as the feedback event of the registration's target. Each platform

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Hotkeys where no global grab exists (Wayland, offscreen): an application-wide event filter takes
 // the held keys before any control sees them. Holding starts and ends with the window's activation,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Hotkeys on Windows: RegisterHotKey and UnregisterHotKey for the window. While a key is held, the
 // system turns its presses into WM_HOTKEY messages of that window, which the window procedure hands

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Hotkeys on X11: each key grabbed on the root window, so that while it is held the key reaches
 // this program only and no control sees it; presses arrive through Qt's native event filter.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Choosing the word library: the count statement of the chosen library, its category condition,
 // and the click of 按钮_选词库 that counts the library and loads its serial numbers.

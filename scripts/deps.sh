@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian 12 packages that building, running and testing Velumin need: one list for every
 # script. Add a package to the list where its group is; the scripts install whatever is missing.
 # Sourced, not run.

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # SQLite for MinGW-w64, built once into FOLDER (include/sqlite3.h, lib/libsqlite3.a) and rebuilt only
 # when the system's SQLite, the compiler or the options change (FOLDER/key says which it holds).
 #

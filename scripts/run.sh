@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds Velumin and starts it in build/run/, a folder holding a copy of the bundled sample workbook
 # (copied once: the words you mark as easily forgotten stay marked from one run to the next).
 set -euo pipefail

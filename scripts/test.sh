@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds Velumin and runs every test: the normal build with the window (widget tests offscreen, the
 # real program under Xvfb, the install tree and the .deb), then a second build with AddressSanitizer +
 # UBSan and no GUI, then the Windows build under Wine (scripts/windows.sh; VELUMIN_WINDOWS=0 leaves it

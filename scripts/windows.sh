@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross-builds Velumin (the native window), velumin-query and the engine as Windows programs with
 # Debian's MinGW-w64 into build-windows/ and runs their tests under Wine, the window on a virtual
 # display with openbox; the tests also make the installer and the portable .zip (cpack) and install

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // In-memory controls for handler tests: the window's whole catalogue with its initial states.
 // An unknown control name throws, so a misspelt name fails the test instead of reading "".

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A data source that answers from a script: each known statement yields a fixed table, every other
 // statement is rejected. It logs every call, so tests can check what a handler sent and in which order.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Every way a workbook file can be unusable. The engine throws XlsError; the data source turns the
 // code into a message for the user.

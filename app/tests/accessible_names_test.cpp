@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Names the screen reader announces, where they are computed rather than copied from the table:
 // captions as one phrase, and the labels that start empty. (The whole tree is listed over AT-SPI
 // by the end-to-end test.)

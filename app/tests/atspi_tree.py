@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The program's accessibility tree over AT-SPI: every shown control with its role and name, checked
 against the catalogue, and the text event the prompt box sends when a drill puts a word in it.
 

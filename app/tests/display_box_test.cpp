@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The display boxes offscreen under zh_CN: which runs are Japanese, the faces they get, the glyph
 // forms those faces draw, and the text the boxes give back.
 #include <gtest/gtest.h>

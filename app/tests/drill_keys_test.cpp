@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The drill buttons and the five drill keys in the real window, offscreen (where the keys are held by
 // the application's key filter): the keys act only while the window is active and never reach a
 // control while held.

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real program under Xvfb with the accessibility bus: atspi_tree.py lists and checks the roles
 # and names of every shown control and the event of the prompt box.
 #

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real program under Xvfb with openbox, driven by xdotool and read through the accessibility
 # tree: the drill buttons and the five drill keys, the marks as xlrd finds them in the saved file,
 # keys before a drill, with Shift, while another window is active, and with Space held by another

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real program under Xvfb and zh_CN.UTF-8, at scale factors 1, 1.5 and 2, on a one-word workbook
 # whose 日文 and 中文 both hold 骨: the window is the catalogue's size scaled, and the prompt draws 骨 in
 # its Japanese form in the Japanese display and in its Chinese form in the Chinese display, one line

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """What the end-to-end tests of the real program share: the checks and their report, the processes a
 test starts and ends, xdotool, waiting, the workbook they write and the flags they read back with
 xlrd, and the control table as the program's own data.

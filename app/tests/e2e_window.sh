@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The real program under Xvfb with openbox: the window's title, outer size and place, a screenshot,
 # clicks on 选词库, 显示假名 and 背默 show the workbook's first word (read from the accessibility tree)
 # and change the prompt, the progress and the drill buttons on screen, Esc ends it with exit code 0;

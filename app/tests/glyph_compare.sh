@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced: tells the Japanese from the Chinese form of 骨 in a screenshot crop. pango draws 骨 in
 # Noto Sans CJK JP and SC (each with its language, so that its own shaping picks no other form) at
 # the size whose ink matches the crop's; the crop's ink is then scored against the difference of the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Faces by language through fontconfig: the installed configuration, another Japanese face alone,
 // and no CJK face at all.
 #include <fontconfig/fontconfig.h>

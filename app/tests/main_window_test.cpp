@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real window, offscreen: the catalogue as built, the lesson boxes through real key and mouse
 // events, the radio handlers by clicking, Esc, and the message boxes.
 #include <gtest/gtest.h>

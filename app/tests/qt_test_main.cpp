@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // GoogleTest main for widget tests: the widgets need a QApplication for the whole run.
 #include <gtest/gtest.h>
 

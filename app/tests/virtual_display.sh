@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # A virtual X display with a window manager (Xvfb with openbox), for every test that shows a real
 # window and for the Windows build's Wine run.
 #

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced by the end-to-end tests: a virtual display with openbox (virtual_display.sh) in a fresh
 # work folder, and the helpers to find the program's window. Sets work, DISPLAY, XDG_RUNTIME_DIR;
 # kills what it started (and whatever the test adds to pids) on exit. The screen is 1600x1000 unless

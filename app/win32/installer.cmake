@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Windows packages: an NSIS installer (64-bit, per user) and a portable .zip, both holding
 # velumin.exe, velumin-query.exe and the sample workbook. `cpack` in the build folder makes them.
 #

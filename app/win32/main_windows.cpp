@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Velumin on Windows: drill Japanese vocabulary from the workbook in the current directory.
 #include <windows.h>
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window's fonts: the system's default GUI font where it can show the captions, else an
 // installed Chinese face; the draw-count box's 16-pixel font; and the display boxes' 27-pixel fonts,

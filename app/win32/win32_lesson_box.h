@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The lesson boxes as Win32 controls: an edit box that takes only control characters, "-" and
 // digits, tidies its number when it loses the focus, and an up-down control beside it that steps

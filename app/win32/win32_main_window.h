@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's one window as a native Win32 window: its messages, the keyboard (Tab, Return, Esc and
 // the drill keys), and the bindings of the controls' events to the handlers. The controls themselves

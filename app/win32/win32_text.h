@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Text (GB18030) and the catalogue's UTF-8 as the system's UTF-16, for the window layer only: the
 // one place where the window's texts change encoding.

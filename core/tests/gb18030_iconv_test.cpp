@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Our GB18030 tables against glibc's iconv, which they were made from: every byte sequence that can
 // start a character, every code point, and damaged texts through the public converters.
 #include <gtest/gtest.h>

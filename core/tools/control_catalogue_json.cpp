@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the window's control table as JSON, for the tests that hold a window against it: a list of
 // {"name", "kind", "container", "rect": [x, y, w, h], "caption", "disabled", "checked", "align"} in
 // catalogue order, texts in UTF-8. Written to a file, not stdout: under Wine a console would recode it.

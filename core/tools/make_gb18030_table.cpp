@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes core/gb18030_table.cpp to standard output: GB18030 as this system's iconv has it, so that
 // our own converter gives the same bytes on every system (Wine has no GB18030 code page).
 //   cmake --build build --target make_gb18030_table

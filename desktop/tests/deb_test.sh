@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # cpack -G DEB: one velumin_VERSION_ARCH.deb of the project's version, everything under /usr with
 # the copyright file and the changelog, and the dependencies that dpkg-shlibdeps works out from the
 # binaries (Qt, SQLite, unixODBC, the C++ runtime). (lintian runs in the test command's packager

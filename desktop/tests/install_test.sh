@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # `cmake --install` into a fresh prefix: exactly the expected files, in their standard places; the
 # desktop entry and the AppStream metainfo pass their validators and name what is installed; every
 # PNG icon has the size of its folder; the man pages are compressed as Debian wants them (gzip -9n),

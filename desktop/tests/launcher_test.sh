@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The desktop launcher in a throw-away prefix with a stand-in program that records where it ran: the
 # first start makes the user's folder and copies the sample workbook there, a later start never
 # replaces the user's workbook (nor writes through a dangling link), a start through a symbolic link

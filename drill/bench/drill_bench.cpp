@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole-course selection and a sequential drill on a 3,000-row workbook, through the real engine.
 // Build with -DCMAKE_BUILD_TYPE=Release -DVELUMIN_BENCHMARKS=ON.
 #include <benchmark/benchmark.h>

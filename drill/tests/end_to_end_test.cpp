@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The selection and the drill on the real workbook engine, over a generated .xls.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The drill on the ODBC path (the SQLite ODBC driver registered under the Excel driver's name): the
 // marks reach the driver as the serial, never as the text of a cell, whatever the first column holds.
 #include <gtest/gtest.h>

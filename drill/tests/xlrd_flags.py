@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Prints "serial<TAB>flag" for every data row of sheet1 as xlrd reads it: an independent reader's
 # view of the forgotten-words column after the program changed it.
 import sys

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "hotkeys/win32_hotkey_service.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A second X client for the end-to-end test of the drill keys:
 //   x11_key_probe grab KEYSYM  holds the key on the root window, as another program's hotkey would;
 //   x11_key_probe window       shows a window named "velumin-probe".

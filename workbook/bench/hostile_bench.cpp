@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Workbooks made to cost time or memory out of proportion to their size, each against a plain
 // workbook of the same size, side by side in one run:
 //   - the peak memory of opening and loading a workbook whose one long shared string is shown by

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Peak memory of one workbook load, above the process as it stands before it: prints
 // "peak_kib=N". Run as its own process so nothing else blurs the high-water mark.
 //   velumin_workbook_memory engine|freexl|none FILE

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The workbook engine against its goals, on generated vocabulary workbooks:
 //   open + load 50,000 rows            <= 1.5x FreeXL reading every cell of the same file
 //   peak memory of that load           <= 24 MiB above the empty process (separate probe process)

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Pieces of the BIFF8 format shared by the reader, the patcher and its check: the record header walk,
 // RK numbers, string decoding and the date-format test.

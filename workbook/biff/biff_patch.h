@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Changes cells of one worksheet inside a BIFF8 Workbook stream and keeps every other record's bytes.
 // Offsets that move are fixed: BOUNDSHEET positions, INDEX, DBCELL, ROW/DIMENSIONS when a cell is

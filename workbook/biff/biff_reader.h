@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // BIFF8 reader for the Workbook stream. Every length and count is checked against what remains;
 // nothing is allocated from an untrusted count.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The check every patched Workbook stream passes before anyone may save it: it must read as the old
 // stream with exactly the edits applied. It runs inside PatchWorkbookStream, so no caller ever holds

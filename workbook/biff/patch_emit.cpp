@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The patcher's last stage: the sheet written anew, then its DBCELL and INDEX offsets filled in.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The patcher's second stage: what each edit does to the surveyed sheet.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The cell patcher's three stages, run in turn over one worksheet by PatchWorkbookStream:
 //   - the survey (patch_survey.cpp) walks the sheet once and keeps what the edits need: the records

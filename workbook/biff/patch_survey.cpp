@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The patcher's first stage: one walk over the globals and one over the sheet.
 #include <algorithm>
 

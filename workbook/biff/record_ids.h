@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // BIFF8 record ids (MS-XLS 2.3) and the record size limit, for the reader, the patcher and the writer.
 #include <cstddef>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the BIFF8 reader takes out of a Workbook stream: the sheets and their cells.
 #include <cstddef>

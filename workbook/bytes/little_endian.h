@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Little-endian numbers inside byte buffers, as the compound file and BIFF8 store them. The caller
 // has checked that the bytes are there.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A fresh version-3 compound file holding the given root-level streams.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The layout of a Compound File (MS-CFB) as the reader, the stream replacer and the builder share it:
 // special sector numbers, header and directory entry fields, and the parsed tables. Not for use

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Compound File Binary (MS-CFB), versions 3 and 4: the container that holds a .xls's streams.
 // Reading is defensive: every sector number, chain and size is checked; nothing is allocated

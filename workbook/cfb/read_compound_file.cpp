@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reading a compound file: the header, the allocation tables, the directory tree and the mini
 // stream, every sector number and chain checked; then streams by name.
 #include <algorithm>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Replacing one stream of a compound file: its sectors reused where they fit, new ones appended, every
 // other byte kept; the result read back before it is handed out.
 #include <algorithm>

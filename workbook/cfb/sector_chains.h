@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Sector chains of a parsed compound file: walking the FAT and mini FAT with every link checked, and
 // reading a stream's bytes. Shared by the reader and the stream replacer.

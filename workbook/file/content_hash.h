@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The fingerprint of a workbook's content, with which the outside-edit check tells a rewrite of the
 // same size and time from our own content.

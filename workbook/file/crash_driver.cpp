@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Saves a workbook over and over so that a test can kill it at random moments:
 //   crash_driver prepare WORKBOOK OLD NEW   writes the workbook as it is (OLD) and with its Workbook
 //                                           stream changed (NEW); the two turn into each other

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The platform-free half of file_io.h: the tests' call observer.
 #include "workbook/file/file_io.h"
 

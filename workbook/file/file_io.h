@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The few system calls the file pieces make, one function each, with no policy of their own:
 // posix_io.cpp and windows_io.cpp carry them out; what is retried, checked and reported is decided

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Names of the files the save and the write lock keep beside a workbook, for the file pieces' own use.
 // Paths are '/'-separated; on Windows '\\' separates too, and "C:\" or "C:" is a drive's folder.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the file pieces share on top of the calls of file_io.h: errors as XlsError(Io) in the
 // system's words, interrupted calls retried, whole reads and writes however short each call falls.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file calls on POSIX systems (windows_io.cpp is the Windows side): one system call each,
 // relative to a folder's descriptor, with the tests' injected faults as errno values.
 #include <dirent.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole files in one go, the same on every system: the calls they make are file_io.h's.
 #include "workbook/file/whole_file.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Whole files read or written in one go, apart from the workbook's own checked read
 // (ReadFileSnapshot) and durable save (SaveAtomically): a CSV word list, a workbook read to be

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file calls on Windows (posix_io.cpp is the POSIX side): one system call each, paths UTF-8 in
 // and UTF-16 to the system, so any file name works whatever the ANSI code page is. A file's
 // identity comes from its open handle (volume serial number and file index): the C runtime's stat

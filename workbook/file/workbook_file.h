@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The workbook on disk: read it with a fingerprint, tell whether someone changed it since, and save
 // a new version so that a crash at any moment leaves the old or the new file, never a broken one.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The write lock, the same on every system: the calls it makes are file_io.h's.
 #include "workbook/file/write_lock.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One writer at a time per workbook, across processes. A writer holds the lock from its check for
 // outside edits until its new version is renamed into place and the folder flushed, so no other

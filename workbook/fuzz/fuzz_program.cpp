@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One fuzz input is a workbook that the program opens, and it takes the program's own path: the
 // file is written where the program would find it, opened in place by the embedded engine, counted
 // with the start-up and library statements, a row looked up by its serial, marked and unmarked as

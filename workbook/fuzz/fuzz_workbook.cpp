@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One fuzz input goes the way a workbook goes through the program: the container is parsed, every
 // stream read, the Workbook stream read as BIFF8, cells of its first worksheet patched, and the
 // patched stream put back into the container. Bad input may be refused with XlsError at any step;

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Makes the fuzz seeds of this folder (run with Debian's python3, which has xlwt):
 /usr/bin/python3 make_seeds.py seeds/
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the fuzz entry over files and folders of inputs without libFuzzer, so that the seeds and
 // every input that once failed stay covered by the normal tests (and by the sanitizer build).
 #include <cstdint>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The workbook through the system's ODBC driver manager (unixODBC; odbc32 on Windows): used when the
 // driver named in the connection string is registered there, so a real Excel driver keeps serving

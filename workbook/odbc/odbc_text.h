@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The ODBC calls that carry text, in the form this system's driver manager takes without loss:
 // UTF-8 through the narrow calls under unixODBC (which hands them to a narrow driver untouched and

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // velumin-query --check WORKBOOK: whether the workbook will work with Velumin, and if not why.
 #include <algorithm>
 #include <map>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // velumin-query --from-csv CSV WORKBOOK: a new workbook from a UTF-8 CSV word list.
 #include <algorithm>
 #include <filesystem>

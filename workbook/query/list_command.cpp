@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // velumin-query WORKBOOK: the sheets, the columns of sheet1 with their types, the first rows.
 #include <algorithm>
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // velumin-query on Windows: the arguments come from the wide command line (the narrow argv holds
 // only what the ANSI code page can), and the UTF-8 that the tool writes reaches a console through
 // WriteConsoleW and a pipe or file as the bytes themselves.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What velumin-query's commands share: exit codes, the two languages of its messages, the workbook
 // read as the engine reads it, and the program's own data source opened as the window opens it.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // velumin-query: looks into a workbook, checks it, runs one statement through the program's own data
 // source, or turns a CSV word list into a workbook. Everything it prints is UTF-8.

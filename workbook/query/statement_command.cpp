@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // velumin-query WORKBOOK STATEMENT: one select or update, run as the program runs it.
 #include <algorithm>
 #include <filesystem>

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks the generated sample workbook with xlrd: every cell as the CSV says (whole numbers as
 numbers, the flag column as text), and the word list as the program needs it: the eight columns,
 unique serial numbers, at least 10 words in each lesson 1 to 48, both categories in both volumes,

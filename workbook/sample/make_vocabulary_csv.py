@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Lays out vocabulary.csv, the word list of the bundled sample workbook, from the entries below.
 
 The list is our own selection of common, everyday Japanese: for each lesson number a theme, words

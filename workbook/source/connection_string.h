@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The ODBC-style connection string: "KEY=value;KEY={value};...". Keys compare case-insensitively.
 #include <map>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A select's rows, read out in full when the statement runs, so they stay as they were while the
 // record set is open whatever updates follow.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The six operations over a sheet loaded into a SheetEngine: record-set handles, the update path
 // with its re-read of a workbook changed elsewhere, and the plain-Chinese error texts. Where the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The sheet as an in-memory SQLite table "sheet1$" (rowid = 1-based sheet row, so a plain scan gives
 // sheet order; numeric columns REAL, text columns TEXT; the empty text stored as NULL). Statements

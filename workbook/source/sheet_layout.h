@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // How a worksheet becomes a table, the way the Excel driver sees it: the table starts at the top-most,
 // left-most non-blank cell; its first row names the columns; each column is numeric or text by the

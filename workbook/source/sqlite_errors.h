@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // SQLite's English error messages as the plain-Chinese sentences the user reads (GB18030).
 #include <string>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Statements read before SQLite reads them: whether only filler is left after one, and the hot
 // statement "select * from [sheet1$] where COLUMN = INTEGER", which the engine answers from an index

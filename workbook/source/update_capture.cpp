@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "workbook/source/update_capture.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What an update changed, cell by cell: SQLite's pre-update hook records every column whose value an
 // update statement changes, and each recorded value is read as the cell it means in a numeric or a

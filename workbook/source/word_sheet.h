@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The word sheet as the program takes it from a workbook, written once for the data source and for
 // velumin-query (whose --check promises to say whether the program will accept a workbook): which

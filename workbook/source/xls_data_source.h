@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The embedded engine's data source: the workbook file named by DBQ, its sheet1 loaded into an
 // in-memory table; updates are patched into the file's Workbook stream and saved atomically.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Turns a user's UTF-8 CSV word list (header row first) into the sheet sheet1 of a fresh workbook:
 // RFC 4180 quoting, CRLF or LF line ends, a leading UTF-8 byte-order mark skipped. In data rows a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Writes a fresh .xls (BIFF8 in a compound file) from a table of rows: used by tests to make fixtures
 // and by velumin-query --from-csv.

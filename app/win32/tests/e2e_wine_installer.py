@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Windows packages under Wine: cpack makes the installer and the portable .zip; the installer runs
 # silently (/S) and installs the programs, the Start-menu shortcut and the user's Velumin folder with
 # the sample workbook; the program started from the shortcut's folder finds its workbook and marks a

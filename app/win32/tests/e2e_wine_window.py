@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Windows program under Wine on the X display that scripts/windows.sh provides (Xvfb with
 # openbox), driven by xdotool and read from outside by window_probe.exe: the window at the
 # catalogue's geometry, Tab order, keys before a drill, a library chosen and a drill built and

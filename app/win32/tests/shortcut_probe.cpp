@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Prints the target and the "Start in" folder of a shell shortcut (.lnk) as one line of JSON
 // (UTF-8), for the installer test.
 //

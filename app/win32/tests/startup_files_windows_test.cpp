@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up's file system on Windows: the current directory through the wide call, the existence
 // test, and the backslash, in a folder whose path has Chinese names and runs past 260 characters.
 #include <windows.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file properties of velumin.exe and velumin-query.exe, read as Explorer reads them
 // (GetFileVersionInfoW, VerQueryValueW): the version from project(VERSION) as numbers and as text,
 // the product name and the copyright.

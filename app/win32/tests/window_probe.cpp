@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Looks at the running Velumin window from outside, as another Windows program of the same Wine
 // session, and prints what it finds as one line of JSON (UTF-8): the main window's place, style,
 // activation and focus, and every control by its catalogue name with its place in its parent, text,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reader and the patcher on every real workbook of the sample folder, through the compound
 // file layer. (xlrd_compare.py checks the cell values against xlrd; these tests check structure and
 // robustness, and run under the sanitizers too.)

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Test helper driven by xlrd_compare.py:
 //   biff_tool dump FILE                        the cells as JSON
 //   biff_tool patch IN OUT SHEET EDIT...       EDIT: n:ROW:COL:NUMBER | t:ROW:COL:TEXT | c:ROW:COL

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The patcher on vocabulary sheets of the program's own shape, made by the fresh-file writer in
 // each of its layouts (shared or inline strings, with or without INDEX/DBCELL): the forgotten-words
 // flag set and cleared on many rows, rows appended past the last row block, a second sheet after it.

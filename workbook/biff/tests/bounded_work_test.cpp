@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hostile streams cost work and memory in proportion to their size. Memory is counted by this
 // program's own allocator (which also refuses to let a blow-up take the machine), work by the bytes
 // of records the walks over the streams decode.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Workbook streams that once cost time or memory out of all proportion to their size, made here
 // rather than kept as files: the tests and the benchmark build the same ones.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // An independent walk over a sheet's offset records, used by the tests to prove a patched stream
 // still hangs together: each INDEX entry points at a DBCELL, each DBCELL at the first ROW of its

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The check before saving refuses any patched stream that is not exactly the old workbook plus the
 // edits. Patched streams are played here by writing the expected (or a wrong) workbook afresh, so
 // nothing was copied and the check reads both streams in full.

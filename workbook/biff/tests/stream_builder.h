@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Hand-built BIFF8 Workbook streams for the tests: records, cells and a whole stream of globals and
 // worksheets with BOUNDSHEET positions filled in.

@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks the BIFF8 reader and patcher against xlrd on real workbooks.
 
 For each .xls given:

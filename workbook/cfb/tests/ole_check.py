@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Independent view of a compound file, through olefile, for the container tests.
 
   ole_check.py list FILE [all]

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Kills a saving process with SIGKILL at random moments; after each kill the workbook on disk must
 be exactly the old or exactly the new version, and olefile must open it. The temporary file and
 the lock file a kill may leave are removed by the next save, which must leave nothing beside the

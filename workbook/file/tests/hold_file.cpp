@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // hold_file FILE MARKER: holds FILE open the way a spreadsheet program does (reading and writing
 // shared, deleting not), creates MARKER to say so, and lets go once MARKER is gone (or after a
 // minute). Wide arguments, so that Chinese names arrive whole.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // hold_write_lock WORKBOOK MARKER: takes the workbook's write lock, creates MARKER to say so, and
 // keeps the lock until it is killed (or after a minute). Wide arguments, so that Chinese names
 // arrive whole.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Writes a vocabulary workbook as another program writes it (xlwt: no INDEX, DBCELL or EXTSST, the
 strings in the shared table), for the tests that save over it. usage: make_xlwt_workbook.py OUT"""
 import sys

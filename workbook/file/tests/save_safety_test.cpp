@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The saves of the drill's marks, through the data source, against a failing disk and a hostile
 // folder.
 //

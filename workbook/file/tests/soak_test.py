@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Soak: for SECONDS, three writers flag and unflag words of one workbook, two of them velumin-query
 processes (one process per update) and one the drill's data source (one process, the workbook
 opened once), while a reader opens and reads the workbook in a loop. The reader must never meet a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // soak_writer WORKBOOK FIRST STEP COUNT SECONDS: the drill's data source as one writer of the soak
 // test. Opens the workbook once, as the window does, and for SECONDS flags and unflags the words
 // FIRST, FIRST+STEP, ... (COUNT of them) in turn with the drill's statements. Prints one line per

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The workbook file on every system: one contract, built for Linux and for Windows. Cases that
 // only one system can show are marked as such.
 #include "workbook/file/workbook_file.h"

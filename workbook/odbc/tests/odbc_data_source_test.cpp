@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The ODBC path against a real driver manager (unixODBC) and a real driver: the SQLite ODBC driver,
 // registered under the Excel driver's name in an odbcinst.ini of our own, serving a SQLite file that
 // holds the vocabulary sheet as the table "sheet1$".

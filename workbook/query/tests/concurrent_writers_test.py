@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Several velumin-query processes flag different words of one workbook at the same time. Every
 update a process reports as done must be in the file afterwards, as an independent reader (xlrd)
 sees it, and no temporary file may be left behind. Usage:

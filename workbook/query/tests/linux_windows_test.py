@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The Linux and the Windows velumin-query side by side (the Windows one under Wine): the same
 commands on the same workbooks give the same exit status and output (line endings aside) and leave
 byte-identical files, under LANG=C.UTF-8 and zh_CN.UTF-8, with Chinese statements and a Chinese

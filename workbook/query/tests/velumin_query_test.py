@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """velumin-query from the outside: workbooks made by an independent writer (xlwt), read back by an
 independent reader (xlrd). Usage: velumin_query_test.py PATH_TO_VELUMIN_QUERY"""
 import os

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The statement table's sheets, written to .xls files by our writer and opened as start-up does.
 #include <gtest/gtest.h>
 

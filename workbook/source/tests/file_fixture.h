@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Workbook files for the data source's tests: a private folder, fixtures written by our own writer,
 // the connection string start-up builds, and xlrd's view of a file as an independent reader.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The statement table's sheets, served from memory.
 #include "workbook/source/tests/vocabulary.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Test aid: gives a worksheet of a real workbook the name sheet1, so that workbooks saved by other
 // programs can be driven through the data source. Every stream offset the longer or shorter name

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Workbooks saved by Excel, Calc and WPS, driven through the data source: each one opens (after its
 // first worksheet is named sheet1 where it has no such sheet), takes one update through Execute, and
 // afterwards xlrd finds exactly that cell changed and olefile finds every other stream's bytes kept.

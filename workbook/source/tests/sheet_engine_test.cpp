@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The statements the program sends, answered by the engine over sheets built in memory.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Sheets built in memory for the engine's tests, and a data source that serves one without a file:
 // it records what an update would write and can play a workbook changed elsewhere, another writer

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A vocabulary sheet in several shapes and helpers that send the program's statements, shared by
 // the tests that run them in memory and on generated files.

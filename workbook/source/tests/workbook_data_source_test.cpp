@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The factory's choice: the ODBC path when the driver named in the connection string is registered
 // with the driver manager (here the SQLite ODBC driver under the Excel driver's name, in an
 // odbcinst.ini of our own), the embedded engine otherwise.

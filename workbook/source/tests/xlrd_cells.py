@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Prints every value cell of every sheet as "sheet<TAB>row<TAB>col<TAB>type<TAB>value" (xlrd's view),
 # so a test can compare a workbook before and after a change.
 import sys

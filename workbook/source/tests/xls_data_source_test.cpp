@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The data source on real files: generated workbooks, damaged ones, the sample workbooks, and the
 // update path from the statement to the saved file as an independent reader (xlrd) sees it.
 #include "workbook/source/xls_data_source.h"

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Velumin developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Independent check of a written .xls: xlrd must read every cell as expected, olefile must see one
 Workbook stream, and the record structure must be what Excel readers rely on (BOUNDSHEET
 positions, SST/CONTINUE/EXTSST, INDEX/DBCELL offsets, ROW and DIMENSIONS ranges, RK when exact).

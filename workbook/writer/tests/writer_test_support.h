@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Runs check_xls.py (xlrd, olefile and a record-structure check) on what the writer makes.
 #include <filesystem>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every workbook written here is read back by python3-xlrd and olefile and its record structure is
 // checked by check_xls.py, an implementation independent of the writer.
 #include "workbook/writer/xls_writer.h"
