@@ -80,7 +80,9 @@ for man in "$prefix"/share/man/man1/*.1.gz; do
   page=$(basename "$man" .1.gz)
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" >"$work/$page.txt" 2>"$work/$page.err" || fail "man $page failed"
   [ -s "$work/$page.err" ] && fail "man page $page warnings: $(cat "$work/$page.err")"
-  zcat "$man" | head -n1 | grep -qF "\"Velumin $version\"" || fail "the header of $page does not name Velumin $version"
+  # the header is the .TH line (the licence comment comes before it)
+  zcat "$man" | grep -m1 '^\.TH ' | grep -qF "\"Velumin $version\"" ||
+    fail "the header of $page does not name Velumin $version"
 done
 for option in $("$prefix/bin/velumin-query" --help | grep -o -- '--[a-z-]*' | sort -u); do
   grep -q -- "$option" "$work/velumin-query.txt" || fail "the man page does not mention $option"

@@ -273,13 +273,15 @@ TEST(Rejected, StatementsOutsideTheSheet) {
 }
 
 // A statement of few but slow steps (each randomblob fills 16 MB) is stopped by the guard's deadline
-// long before it would end (about 3,600 blobs), the sheet as it was.
+// long before it would end (3,600 blobs, tens of seconds), the sheet as it was. The blob's size names
+// both rows, so that SQLite cannot hoist it out of the inner loop and the statement is slow on any
+// machine.
 TEST(Rejected, SlowStatementsAreStoppedAndChangeNothing) {
   TestRows rows = {{Text("序号"), Text("易忘词库")}};
   for (int i = 1; i <= 60; ++i) rows.push_back({double(i), Text()});
   std::shared_ptr<MemoryWorkbook> book;
   auto ds = OpenRows(rows, &book);
-  const char* slow = "[sheet1$] a, [sheet1$] b where length(randomblob(16000000)) > 0";
+  const char* slow = "[sheet1$] a, [sheet1$] b where length(randomblob(16000000 + (a.序号 - b.序号) * 0)) > 0";
   EXPECT_EQ(ds->Query(Text("select count(*) from ") + slow), 0);
   EXPECT_EQ(ds->LastError(), "语句运行时间过长，已停止。");
   EXPECT_FALSE(ds->Execute(Text("update [sheet1$] set 易忘词库 = 1 where 序号 in (select a.序号 from ") + slow + ")"));
