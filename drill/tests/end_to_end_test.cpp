@@ -105,7 +105,11 @@ class 端到端测试 : public ::testing::Test {
 #endif
     控件.select(单选框_显示假名);
   }
-  void TearDown() override { fs::remove_all(目录); }
+  void TearDown() override {
+    // The data source holds the workbook's folder open (on Windows not shared for deleting).
+    数据源.reset();
+    fs::remove_all(目录);
+  }
 
   void 打开(const std::vector<Text>& 列, const std::vector<表行>& 表, const std::optional<前列>& 首列 = std::nullopt) {
     ASSERT_TRUE(数据源->OpenWorkbook(写工作簿(目录 / "wb", 列, 表, 首列))) << TextToUtf8(数据源->LastError());

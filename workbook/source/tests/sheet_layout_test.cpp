@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 #include "core/encoding.h"
 #include "workbook/source/tests/sheet_fixture.h"
 
@@ -55,7 +57,9 @@ TEST(SheetLayout, ColumnTypeFromTheMajorityOfTheFirstEightDataRows) {
 }
 
 TEST(SheetLayout, CellValuesFollowTheColumnType) {
-  auto cell = [](const TestCell& v) { return MakeSheet({{v}}).cells.at(0); };
+  // A cell's text lives in its sheet's text store: the sheets stay for the whole test.
+  std::list<xls::Sheet> sheets;
+  auto cell = [&](const TestCell& v) -> const xls::Cell& { return sheets.emplace_back(MakeSheet({{v}})).cells.at(0); };
   auto number = [](const TableValue& v) { return v.kind == TableValue::Kind::Number ? v.number : -999.0; };
   auto is_null = [](const TableValue& v) { return v.kind == TableValue::Kind::Null; };
 
