@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "core/conversions.h"
 #include "core/encoding.h"
 
 namespace velumin {
@@ -36,6 +37,26 @@ Text TranslateSqliteError(const std::string& message) {
   if (auto token = after("unrecognized token: ")) return "语句有误：无法识别 " + *token + "。";
   if (message == "interrupted") return "语句运行时间过长，已停止。";
   return "语句无法执行（" + Utf8ToText(message) + "）。";
+}
+
+Text TableErrorText(const TableError& error) {
+  const auto name = [&] { return Utf8ToText(error.column); };
+  switch (error.code) {
+    case TableErrorCode::None: return Text();
+    case TableErrorCode::EmptyStatement: return "语句为空。";
+    case TableErrorCode::NotAllowed: return "不允许的语句：只能查询和修改 [sheet1$] 中的数据。";
+    case TableErrorCode::SeveralStatements: return "一次只能执行一条语句。";
+    case TableErrorCode::NotSelect: return "只能用 select 语句查询。";
+    case TableErrorCode::NotUpdate: return "只能执行 update 语句。";
+    case TableErrorCode::TooManyRows: return "查询结果超过一百万行，已停止。";
+    case TableErrorCode::Sqlite: return TranslateSqliteError(error.detail);
+    case TableErrorCode::NotANumber:
+      return "“" + name() + "”是数字列，不能写入“" + Utf8ToText(error.detail) + "”。";
+    case TableErrorCode::BadValue: return "“" + name() + "”列不能写入这种值。";
+    case TableErrorCode::FormulaCell:
+      return "第 " + NumberToText(error.row) + " 行“" + name() + "”列是公式单元格，不能修改。";
+  }
+  return TranslateSqliteError(error.detail);
 }
 
 }  // namespace velumin

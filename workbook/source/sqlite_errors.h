@@ -7,11 +7,15 @@
 #include <string>
 
 #include "core/text.h"
+#include "workbook/source/table_error.h"
 
 namespace velumin {
 
 // A no such column, table or function names it; a syntax error names where; anything unforeseen
 // keeps SQLite's own message in brackets.
 Text TranslateSqliteError(const std::string& message);
+
+// Why the table refused a statement, as the user reads it.
+Text TableErrorText(const TableError& error);
 
 }  // namespace velumin
