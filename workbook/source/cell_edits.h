@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "workbook/biff/biff_patch.h"
+#include "workbook/engine_errors.h"
 #include "workbook/source/sheet_layout.h"
 #include "workbook/source/statement_guard.h"
-#include "workbook/source/table_error.h"
 #include "workbook/source/update_capture.h"
 
 struct sqlite3;

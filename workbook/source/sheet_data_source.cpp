@@ -5,35 +5,9 @@
 #include "workbook/source/sheet_data_source.h"
 
 #include "core/encoding.h"
-#include "workbook/source/sqlite_errors.h"
-#include "workbook/source/word_sheet.h"
+#include "workbook/engine_errors.h"
 
 namespace velumin {
-namespace {
-
-Text UpdateFailureText(const UpdateFailure& failure) {
-  using Step = UpdateFailure::Step;
-  switch (failure.step) {
-    case Step::Turn:
-      if (failure.file == xls::XlsErrorCode::Busy) return XlsErrorText(*failure.file) + "工作簿未改动。";
-      return "无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。";
-    case Step::Read:
-      if (failure.file) return "工作簿已被其他程序改动，重新读取时失败：" + XlsErrorText(*failure.file);
-      return "工作簿已被其他程序改动，重新读取时失败。";
-    case Step::Apply: return TableErrorText(failure.statement);
-    case Step::Save:
-      if (failure.file == xls::XlsErrorCode::Io) {
-        return "无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。";
-      }
-      if (failure.file) return "无法保存修改：" + XlsErrorText(*failure.file) + "工作簿未改动。";
-      if (failure.out_of_memory) return "内存不足，无法保存修改，工作簿未改动。";
-      return "无法保存修改，工作簿未改动。";
-  }
-  return "无法保存修改，工作簿未改动。";
-}
-
-}  // namespace
-
 void SheetDataSource::Attach(std::unique_ptr<SheetTable> table, std::unique_ptr<WorkbookBacking> backing,
                              bool read_only) {
   Detach();
@@ -53,9 +27,9 @@ RecordSetHandle SheetDataSource::Query(const Text& statement) {
   Text error;
   std::optional<RecordSet> rows;
   if (statement.empty()) {
-    error = "语句为空。";
+    error = SourceErrorText(SourceError::EmptyStatement);
   } else if (!table_) {
-    error = "没有打开工作簿。";
+    error = SourceErrorText(SourceError::NotOpen);
   } else {
     TableError refusal;
     rows = table_->Select(TextToUtf8(statement), refusal);
@@ -100,12 +74,12 @@ void SheetDataSource::CloseRecordSet(RecordSetHandle handle) {
 }
 
 bool SheetDataSource::Execute(const Text& statement) {
-  if (statement.empty()) return Fail("语句为空。");
-  if (!table_) return Fail("没有打开工作簿。");
+  if (statement.empty()) return Fail(SourceErrorText(SourceError::EmptyStatement));
+  if (!table_) return Fail(SourceErrorText(SourceError::NotOpen));
   const std::string sql = TextToUtf8(statement);
   TableError error;
   if (!table_->CheckUpdate(sql, error)) return Fail(TableErrorText(error));
-  if (read_only_ || !backing_) return Fail("工作簿以只读方式打开，不能修改。");
+  if (read_only_ || !backing_) return Fail(SourceErrorText(SourceError::ReadOnly));
   int matched = 0;
   if (const auto failure = UpdateWorkbook(table_, *backing_, sql, matched)) return Fail(UpdateFailureText(*failure));
   rows_changed_ = matched;

@@ -17,12 +17,12 @@
 #include <unordered_map>
 
 #include "workbook/biff/biff_patch.h"
+#include "workbook/engine_errors.h"
 #include "workbook/biff/workbook_model.h"
 #include "workbook/source/record_set.h"
 #include "workbook/source/serial_lookup.h"
 #include "workbook/source/sheet_layout.h"
 #include "workbook/source/statement_guard.h"
-#include "workbook/source/table_error.h"
 #include "workbook/source/update_capture.h"
 
 struct sqlite3;

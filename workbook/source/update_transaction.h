@@ -14,10 +14,10 @@
 #include <string_view>
 
 #include "workbook/biff/biff_patch.h"
+#include "workbook/engine_errors.h"
 #include "workbook/file/workbook_file.h"
 #include "workbook/file/write_lock.h"
 #include "workbook/source/sheet_table.h"
-#include "workbook/source/table_error.h"
 #include "workbook/source/workbook_image.h"
 #include "workbook/xls_error.h"
 
@@ -59,20 +59,6 @@ class FileBacking : public WorkbookBacking {
   std::size_t sheet_index_;
   xls::FileSnapshot scratch_;
   std::optional<WorkbookImage> image_;
-};
-
-// The step at which an update stopped, and why.
-struct UpdateFailure {
-  enum class Step {
-    Turn,   // no turn on the workbook
-    Read,   // the workbook changed elsewhere and cannot be read again
-    Apply,  // the table refused the statement: `statement` says why
-    Save,   // the cells could not be patched, checked or saved
-  };
-  Step step = Step::Apply;
-  TableError statement;
-  std::optional<xls::XlsErrorCode> file;  // the file's own refusal, when it was one
-  bool out_of_memory = false;
 };
 
 // Runs `sql`, an update CheckUpdate accepted, on `table` and saves it through `backing`. `table` is

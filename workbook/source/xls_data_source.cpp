@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "core/encoding.h"
+#include "workbook/engine_errors.h"
 #include "workbook/file/workbook_file.h"
 #include "workbook/source/connection_string.h"
 #include "workbook/source/update_transaction.h"
 #include "workbook/source/workbook_image.h"
-#include "workbook/source/word_sheet.h"
 
 namespace velumin {
 
@@ -21,7 +21,7 @@ bool XlsDataSource::OpenWorkbook(const Text& connection) {
   const ConnectionString cs = ConnectionString::Parse(connection);
   const std::string path = TextToUtf8(cs.Path());
   if (path.empty()) {
-    SetOpenResult(OpenFailure::Workbook, "连接串中没有工作簿的路径（DBQ）。");
+    SetOpenResult(OpenFailure::Workbook, SourceErrorText(SourceError::NoPath));
     return false;
   }
   try {
@@ -38,10 +38,10 @@ bool XlsDataSource::OpenWorkbook(const Text& connection) {
     SetOpenResult(OpenFailure::Workbook, XlsErrorText(e.code()));
     return false;
   } catch (const std::bad_alloc&) {
-    SetOpenResult(OpenFailure::Workbook, "工作簿太大，内存不足，无法读取。");
+    SetOpenResult(OpenFailure::Workbook, SourceErrorText(SourceError::OutOfMemory));
     return false;
   } catch (const std::exception&) {
-    SetOpenResult(OpenFailure::Workbook, "工作簿无法读取。");
+    SetOpenResult(OpenFailure::Workbook, SourceErrorText(SourceError::Unreadable));
     return false;
   }
   SetOpenResult(OpenFailure::None, Text());
