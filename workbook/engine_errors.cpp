@@ -14,22 +14,6 @@ namespace {
 // as u8 literals.
 std::string_view Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view s) {
-  std::string out = "\"";
-  out += s;
-  out += '"';
-  return out;
-}
-
 }  // namespace
 
 ErrorWording XlsErrorWording(xls::XlsErrorCode code) {

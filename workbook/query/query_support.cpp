@@ -38,23 +38,6 @@ std::string FirstWord(std::string_view s) {
 
 std::string Utf8(const Text& text) { return TextToUtf8(text); }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view s) {
-  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about chained concatenation at -O3.
-  std::string out = "\"";
-  out += s;
-  out += '"';
-  return out;
-}
-
 std::string XlsErrorText(const xls::XlsError& e, Say say) {
   const ErrorWording wording = XlsErrorWording(e.code());
   std::string what(say.language == Language::Chinese ? wording.chinese : wording.english);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/conversions.h"
 #include "core/data_source.h"
 #include "workbook/biff/workbook_model.h"
 #include "workbook/engine_errors.h"
@@ -50,8 +51,6 @@ std::string FirstWord(std::string_view s);
 std::string TrimStatement(std::string_view s);
 
 std::string Utf8(const Text& text);
-std::string Join(const std::vector<std::string>& parts, std::string_view separator);
-std::string Quoted(std::string_view s);
 
 // Why a workbook is unusable, in the user's language (the program's own wording,
 // workbook/engine_errors.h), with the engine's detail in brackets.
