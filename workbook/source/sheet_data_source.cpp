@@ -87,7 +87,8 @@ bool SheetDataSource::Execute(const Text& statement) {
   try {
     turn = backing_->TakeTurn();
   } catch (const xls::XlsError& e) {
-    if (e.code() == xls::XlsErrorCode::Busy) return Fail(XlsErrorText(e.code()) + "工作簿未改动。");
+    if (e.code() == xls::XlsErrorCode::Busy || e.code() == xls::XlsErrorCode::NoLocks)
+      return Fail(XlsErrorText(e.code()) + "工作簿未改动。");
     return Fail("无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。");
   }
   // An edit made elsewhere since we read the workbook is never overwritten: take the fresh content.

@@ -140,6 +140,8 @@ const char* FaultName(Fault f) {
     case Fault::Access: return "EACCES";
     case Fault::Short: return "short";
     case Fault::Interrupted: return "EINTR";
+    case Fault::NoLocks: return "ENOLCK";
+    case Fault::Unsupported: return "EINVAL";
     case Fault::None: break;
   }
   return "none";
