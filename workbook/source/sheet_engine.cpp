@@ -302,6 +302,7 @@ SheetEngine::Prepared* SheetEngine::Prepare(std::string_view sql, Text& error) {
     saw_update_ = false;
     denied_ = false;
     const char* tail = nullptr;
+    StartGuard();  // SQLite may call the progress handler while it prepares, too
     const int rc = sqlite3_prepare_v3(db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) {
       error = denied_ ? Text("不允许的语句：只能查询和修改 [sheet1$] 中的数据。") : TranslateSqliteError(sqlite3_errmsg(db_));
