@@ -107,8 +107,10 @@ Error Close(File& file);
 Error CheckWritable(const Folder& folder, const std::string& name, const Info& info);
 // Gives `fresh` the access rules of the file `old` describes (owner, group, permissions, ACL and
 // the other extended attributes, Windows attributes), or a new file's defaults when `old` is null.
-// Refused (Refused(e)) when the owner or group cannot be kept: only root may give a file away.
+// Fails with an error OwnerNotKept tells when the owner or group cannot be kept: only root (on
+// Windows, an administrator's restore privilege) may give a file away.
 Error KeepAccess(const Folder& folder, const std::string& old_name, const Info* old, const File& fresh);
+bool OwnerNotKept(Error e);
 // Whether the file `info` describes belongs to the user we run as.
 bool Ours(const Info& info);
 Error Rename(const Folder& folder, const std::string& from, const std::string& to);

@@ -263,6 +263,10 @@ Error KeepAccess(const Folder& folder, const std::string& old_name, const Info* 
   return Result(::fchmod(fd, old->mode));
 }
 
+// Only the change of owner or group is refused with EPERM: we own the new file, so its mode and
+// attributes are ours to set.
+bool OwnerNotKept(Error e) { return e == EPERM; }
+
 bool Ours(const Info& info) { return info.uid == ::geteuid(); }
 
 Error Rename(const Folder& folder, const std::string& from, const std::string& to) {

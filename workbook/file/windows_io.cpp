@@ -321,6 +321,9 @@ Error KeepAccess(const Folder& folder, const std::string& old_name, const Info* 
   return e;
 }
 
+// The owner is not carried over (above): nothing to refuse here.
+bool OwnerNotKept(Error) { return false; }
+
 Error Rename(const Folder& folder, const std::string& from, const std::string& to) {
   if (Error e = Injected(BeforeCall("rename"))) return e;
   // One rename, all or nothing, on disk before it returns. It fails while another program holds

@@ -184,7 +184,7 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
   try {
     // Access first: nobody may open the file with rights the workbook does not give them.
     if (const io::Error e = Retrying([&] { return io::KeepAccess(folder, name_, exists ? &old : nullptr, temp); })) {
-      if (exists && io::Refused(e) && !io::Ours(old))
+      if (exists && io::OwnerNotKept(e))
         throw XlsError(XlsErrorCode::NotOwner, real_ + " belongs to another user: " + io::Message(e));
       IoError("cannot set the permissions of " + temp_name, e);
     }
