@@ -18,6 +18,8 @@ VELUMIN_PACKAGES=(
   fonts-noto-cjk fonts-ipaexfont-gothic
   # workbook tools used by the tests
   python3 python3-xlrd python3-xlwt python3-olefile
+  # setfacl, to give a test workbook an access list
+  acl
   # the real window under a virtual display
   xvfb xauth openbox xdotool x11-utils imagemagick
   # reference glyphs from another renderer, and the window's texts through the accessibility tree

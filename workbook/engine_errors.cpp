@@ -46,6 +46,15 @@ ErrorWording XlsErrorWording(xls::XlsErrorCode code) {
     case XlsErrorCode::Busy:
       return {"another program is saving the workbook and did not finish in time",
               Utf8(u8"另一个程序正在保存工作簿，等待超时")};
+    case XlsErrorCode::Changed:
+      return {"another program changed the workbook while it was saved; its version was kept",
+              Utf8(u8"保存时工作簿被其他程序改动，已保留其他程序的版本，请重新操作")};
+    case XlsErrorCode::NotOwner:
+      return {"the workbook belongs to another user; saving would make it yours",
+              Utf8(u8"工作簿属于另一个用户，保存会改变它的所有者，请由所有者操作或复制一份自己的工作簿")};
+    case XlsErrorCode::NoLocks:
+      return {"the workbook's folder keeps no file locks (a network share without a lock service)",
+              Utf8(u8"工作簿所在的位置不支持文件锁（例如没有锁服务的网络共享），无法安全保存")};
     case XlsErrorCode::TooLarge:
       return {"the workbook holds more text than this program loads (256 MB)",
               Utf8(u8"工作簿中的文字太多（超过 256 MB），本程序无法载入")};
@@ -108,7 +117,9 @@ Text UpdateFailureText(const UpdateFailure& failure) {
   const Text cannot_write = "无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。";
   switch (failure.step) {
     case Step::Turn:
-      if (failure.file == xls::XlsErrorCode::Busy) return XlsErrorText(*failure.file) + "工作簿未改动。";
+      if (failure.file == xls::XlsErrorCode::Busy || failure.file == xls::XlsErrorCode::NoLocks) {
+        return XlsErrorText(*failure.file) + "工作簿未改动。";
+      }
       return cannot_write;
     case Step::Read:
       if (failure.file) return "工作簿已被其他程序改动，重新读取时失败：" + XlsErrorText(*failure.file);

@@ -24,6 +24,9 @@ enum class XlsErrorCode {
   Io,               // reading or writing the file failed
   Busy,             // another writer kept the workbook's write lock past our wait
   TooLarge,         // more text than the engine loads (kTextBudget)
+  Changed,          // another program changed the file while we saved: ours was not kept, theirs was
+  NotOwner,         // saving would give another user's file a new owner or group
+  NoLocks,          // the file system keeps no locks, so no save can keep another writer out
 };
 
 class XlsError : public std::runtime_error {

@@ -6,7 +6,9 @@
 // workbook of the same size, side by side in one run:
 //   - the peak memory of opening and loading a workbook whose one long shared string is shown by
 //     5,000 cells (the memory probe, a process per load);
-//   - the time of one durable save of a workbook whose chart sheet is listed 50,000 times.
+//   - the time of one durable save of a workbook whose chart sheet is listed 50,000 times;
+//   - the time of one mark on workbooks whose chart sheets nest inside each other, at two depths;
+//   - the peak memory of loading workbooks whose cell records repeat the same cells, at two sizes.
 //   velumin_hostile_bench [SAVES]   (files in VELUMIN_BENCH_DIR, else a fresh folder here)
 #include <unistd.h>
 
@@ -116,6 +118,38 @@ int main(int argc, char** argv) {
               chart_size, Median(ta), chart_plain_size, Median(tb), Median(ta) / Median(tb), saves);
   a.reset();
   b.reset();
+
+  // One mark (the program's update) each, the nested file first: what it took and what it said.
+  for (const int depth : {10000, 20000}) {
+    const fs::path nested = folder / "nested.xls", plain = folder / "nested_plain.xls";
+    const auto nested_size = WriteWorkbook(nested, xls::testing::NestedChartStream(depth));
+    const auto plain_size = WriteWorkbook(plain, PlainOfSize(nested_size));
+    double ms[2];
+    bool saved[2];
+    int k = 0;
+    for (const fs::path& file : {nested, plain}) {
+      auto source = Open(file);
+      const auto start = std::chrono::steady_clock::now();
+      saved[k] = source->Execute("update [sheet1$] set flag = '1' where n = 2");
+      ms[k++] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::printf("mark, %d nested chart sheets (%ju bytes): %.1f ms (%s); plain (%ju bytes): %.1f ms (%s)\n", depth,
+                nested_size, ms[0], saved[0] ? "saved" : "refused", plain_size, ms[1], saved[1] ? "saved" : "refused");
+    std::fflush(stdout);
+  }
+
+  for (const int repeats : {1000, 2000}) {
+    const fs::path repeated = folder / "repeated.xls", plain = folder / "repeated_plain.xls";
+    const auto repeated_size = WriteWorkbook(repeated, xls::testing::RepeatedCellStream(repeats));
+    const auto plain_size = WriteWorkbook(plain, PlainOfSize(repeated_size));
+    bool r1 = false, r2 = false;
+    const long kib = PeakKib(repeated, &r1), plain_kib = PeakKib(plain, &r2);
+    std::printf("load, %d MULRK records over the same 256 cells (%ju bytes): peak %.1f MiB%s; plain (%ju bytes): "
+                "%.1f MiB%s\n",
+                repeats, repeated_size, kib / 1024.0, r1 ? " (refused)" : "", plain_size, plain_kib / 1024.0,
+                r2 ? " (refused)" : "");
+    std::fflush(stdout);
+  }
   fs::remove_all(folder);
   return 0;
 }

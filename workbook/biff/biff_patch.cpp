@@ -76,12 +76,17 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
   }
   std::sort(later.begin(), later.end());
   later.erase(std::unique(later.begin(), later.end()), later.end());
+  // Sheets never share bytes (the reader refuses overlapping worksheets too): a position inside the
+  // substream of another would make the walks cover the same records again and again.
+  std::size_t reached = old_end;
   for (const std::size_t position : later) {
+    if (position < reached) Bad("a sheet starts inside another sheet");
     int depth = 0;
     for (std::size_t pos = position;;) {
       if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
       const Record r = RecordAt(stream, pos);
       pos = r.end();
+      reached = pos;
       if (r.id == id::kBof) ++depth;
       if (r.id == id::kEof && --depth == 0) break;
       if (r.id != id::kIndex || depth != 1 || r.data.size() < 16) continue;

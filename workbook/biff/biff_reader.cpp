@@ -123,9 +123,15 @@ std::size_t CollectSegments(std::span<const std::uint8_t> stream, const Record& 
   return pos;
 }
 
-// Each shared string goes into the store once; cells that show it refer to it there.
+[[noreturn]] void TooMuchText() {
+  throw XlsError(XlsErrorCode::TooLarge,
+                 "the workbook holds more than " + std::to_string(kTextBudget >> 20) + " MiB of text");
+}
+
+// Each shared string goes into the store once; cells that show it refer to it there. The store's
+// copies count against the text budget too, whether a cell shows them or not.
 void ReadSst(std::span<const std::span<const std::uint8_t>> segs, TextStore& store,
-             std::vector<std::string_view>& sst) {
+             std::vector<std::string_view>& sst, std::size_t& text_total) {
   SegmentReader r(segs);
   std::uint32_t total = 0, unique = 0;
   if (!r.U32(total) || !r.U32(unique)) Bad("SST header cut off");
@@ -143,6 +149,8 @@ void ReadSst(std::span<const std::span<const std::uint8_t>> segs, TextStore& sto
     if ((flags & 0x04) && !r.U32(ext)) Bad("SST phonetic size cut off");
     s.clear();
     if (!r.Chars(cch, flags & 0x01, s)) Bad("SST string longer than its records");
+    text_total += s.size();
+    if (text_total > kTextBudget) TooMuchText();
     sst.push_back(store.Add(s));
     if (!r.Skip(4 * static_cast<std::size_t>(runs)) || !r.Skip(ext)) Bad("SST string tail longer than its records");
   }
@@ -160,6 +168,7 @@ struct Globals {
   std::vector<BoundSheet> sheets;
   std::shared_ptr<TextStore> texts = std::make_shared<TextStore>();
   std::vector<std::string_view> sst;  // in `texts`
+  std::size_t sst_bytes = 0;  // the shared strings' text, counted against the budget
   std::vector<bool> xf_is_date;
 };
 
@@ -207,7 +216,7 @@ Globals ReadGlobals(std::span<const std::uint8_t> stream) {
         break;
       case id::kSst:
         pos = CollectSegments(stream, r, segs);
-        ReadSst(segs, *g.texts, g.sst);
+        ReadSst(segs, *g.texts, g.sst, g.sst_bytes);
         break;
       default:
         break;
@@ -282,36 +291,47 @@ class SheetReader {
     cells_.reserve(std::min<std::size_t>(static_cast<std::size_t>(rows) * cols, cap));
   }
 
-  void Add(std::uint16_t row, std::uint16_t col, std::uint16_t xf, CellKind kind, double number) {
-    if (col >= biff::kColumnLimit) return;
-    velumin::xls::Cell& c = cells_.emplace_back();
+  // The cell's slot: a new one, or the one an earlier record of the same cell had (the last record
+  // of a cell wins), so that memory follows the distinct cells, not the records. kNone past the
+  // last column.
+  std::size_t Add(std::uint16_t row, std::uint16_t col, std::uint16_t xf, CellKind kind, double number) {
+    if (col >= biff::kColumnLimit) return kNone;
+    const std::uint32_t key = static_cast<std::uint32_t>(row) << 16 | col;
+    std::size_t at = cells_.size();
+    if (!unsorted_ && !cells_.empty()) {
+      const auto& prev = cells_.back();
+      if (prev.row > row || (prev.row == row && prev.col >= col)) {
+        // Rare writers emit cells out of order or twice: from here on, each cell is found by position.
+        unsorted_ = true;
+        slots_.reserve(cells_.size() + 1);
+        for (std::size_t i = 0; i < cells_.size(); ++i)
+          slots_.emplace(static_cast<std::uint32_t>(cells_[i].row) << 16 | cells_[i].col, i);
+      }
+    }
+    if (unsorted_) at = slots_.try_emplace(key, cells_.size()).first->second;
+    velumin::xls::Cell& c = at == cells_.size() ? cells_.emplace_back() : (cells_[at] = velumin::xls::Cell{});
     c.row = row;
     c.col = col;
     c.kind = kind;
     c.number = number;
     c.xf = xf;
     c.is_date = kind == CellKind::Number && xf < g_.xf_is_date.size() && g_.xf_is_date[xf];
-    if (cells_.size() > 1) {
-      const auto& prev = cells_[cells_.size() - 2];
-      if (prev.row > row || (prev.row == row && prev.col >= col)) unsorted_ = true;
-    }
+    return at;
   }
 
   // A shared string is counted for every cell that shows it: the table holds each cell's copy.
   void CountText(std::size_t size) {
     text_total_ += size;
-    if (text_total_ > kTextBudget) {
-      throw XlsError(XlsErrorCode::TooLarge, "the cells hold more than " + std::to_string(kTextBudget >> 20) +
-                                                 " MiB of text");
-    }
+    if (text_total_ > kTextBudget) TooMuchText();
   }
 
   // `text` is held by the store already.
-  void AddText(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::string_view text) {
-    if (col >= biff::kColumnLimit) return;
+  std::size_t AddText(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::string_view text) {
+    if (col >= biff::kColumnLimit) return kNone;
     CountText(text.size());
-    Add(row, col, xf, CellKind::Text, 0);
-    cells_.back().set_text(text);
+    const std::size_t at = Add(row, col, xf, CellKind::Text, 0);
+    cells_[at].set_text(text);
+    return at;
   }
 
   void CellRecord(const Record& r) {
@@ -362,18 +382,19 @@ class SheetReader {
         need(14);
         const std::uint16_t row = U16(d), col = U16(d + 2), xf = U16(d + 4);
         if (col >= biff::kColumnLimit) break;
+        std::size_t at;
         if (U16(d + 12) != 0xFFFF) {
-          Add(row, col, xf, CellKind::Number, F64(d + 6));
+          at = Add(row, col, xf, CellKind::Number, F64(d + 6));
         } else if (d[6] == 0 || d[6] == 3) {
           // 0: the text follows in a STRING record; 3: an empty string.
-          AddText(row, col, xf, {});
-          if (d[6] == 0) pending_string_ = cells_.size() - 1;
+          at = AddText(row, col, xf, {});
+          if (d[6] == 0) pending_string_ = at;
         } else if (d[6] == 1 || d[6] == 2) {
-          Add(row, col, xf, d[6] == 1 ? CellKind::Boolean : CellKind::Error, d[8]);
+          at = Add(row, col, xf, d[6] == 1 ? CellKind::Boolean : CellKind::Error, d[8]);
         } else {
           break;
         }
-        cells_.back().is_formula = true;
+        cells_[at].is_formula = true;
         break;
       }
       default:
@@ -403,16 +424,10 @@ class SheetReader {
 
   void Finish() {
     if (!unsorted_) return;
-    // Rare writers emit cells out of order or twice: order them, the last record of a cell wins.
-    std::stable_sort(cells_.begin(), cells_.end(),
-                     [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-      if (i + 1 < cells_.size() && cells_[i + 1].row == cells_[i].row && cells_[i + 1].col == cells_[i].col) continue;
-      if (out != i) cells_[out] = std::move(cells_[i]);
-      ++out;
-    }
-    cells_.resize(out);
+    // Each cell is in once already: only the order is left to make.
+    std::sort(cells_.begin(), cells_.end(),
+              [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    slots_ = {};
   }
 
   std::span<const std::uint8_t> stream_;
@@ -424,6 +439,7 @@ class SheetReader {
   std::vector<std::span<const std::uint8_t>> segs_;
   std::size_t pending_string_ = kNone;
   bool unsorted_ = false;
+  std::unordered_map<std::uint32_t, std::size_t> slots_;  // once unsorted: each cell's slot by position
 };
 
 }  // namespace
@@ -449,7 +465,7 @@ WorkbookModel ReadWorkbookStream(std::span<const std::uint8_t> stream) {
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return model.sheets[a].bof_offset < model.sheets[b].bof_offset; });
   std::size_t end = g.end;
-  std::size_t text_total = 0;
+  std::size_t text_total = g.sst_bytes;
   for (const std::size_t i : order) {
     Sheet& sheet = model.sheets[i];
     if (sheet.bof_offset < end) Bad("sheet \"" + sheet.name + "\" overlaps another part of the stream");

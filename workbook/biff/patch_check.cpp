@@ -283,11 +283,14 @@ class Proof {
     std::sort(later.begin(), later.end());
     later.erase(std::unique(later.begin(), later.end()), later.end());
     std::vector<std::size_t> fields;
+    std::size_t reached = old_end_;
     for (const std::size_t position : later) {
+      Need(position >= reached);  // one walk per byte, as the patch made it
       int depth = 0;
       for (std::size_t pos = position;;) {
         const Record r = RecordWithin(old_, pos, old_.size());
         pos = r.end();
+        reached = pos;
         if (r.id == id::kBof) ++depth;
         if (r.id == id::kEof && --depth == 0) break;
         if (r.id != id::kIndex || depth != 1 || r.data.size() < 16) continue;

@@ -54,9 +54,13 @@ struct Info {
   enum class Kind { Regular, Folder, Link, Other } kind = Kind::Other;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t inode_high = 0;  // the upper half of a 128-bit file id (ReFS); 0 elsewhere
   std::uint64_t size = 0;
   std::int64_t mtime_sec = 0;
   std::int64_t mtime_nsec = 0;
+  // The status change time: moves with every write, also one whose modification time was put back.
+  std::int64_t ctime_sec = 0;
+  std::int64_t ctime_nsec = 0;
   std::uint32_t mode = 0;        // POSIX permission bits
   std::uint32_t uid = 0, gid = 0;
   std::uint32_t attributes = 0;  // Windows file attributes
@@ -67,7 +71,8 @@ enum class OpenMode {
   Lock,          // the lock file: opened or created, read-write
   LockReadOnly,  // someone else's lock file that we may only read
   NewFile,       // created, never an existing name; for writing
-  Temporary,     // as NewFile, for the save's temporary file: hidden, and not shared on Windows
+  Temporary,     // as NewFile, for the save's temporary file: hidden, readable by its creator only until
+                 // KeepAccess gives it the workbook's access, and not shared on Windows
   Rewrite,       // created or emptied, for writing (fixtures and tools)
 };
 
@@ -77,6 +82,8 @@ bool Missing(Error e);      // no such file
 bool Exists(Error e);       // a NewFile's name is taken
 bool Refused(Error e);      // no permission
 bool Busy(Error e);         // the lock is held elsewhere, or its file is being deleted: wait
+bool NoLocks(Error e);      // the file system keeps no locks (a network share without a lock service)
+bool CannotExchange(Error e);  // the file system cannot exchange two names in one step
 std::string Message(Error e);
 
 // The folder `path` names, opened. Links on the way are followed.
@@ -98,10 +105,17 @@ Error Close(File& file);
 // Whether we may write the file (or, with name ".", make files in the folder). A file the user
 // made read-only is refused even where we are allowed everything.
 Error CheckWritable(const Folder& folder, const std::string& name, const Info& info);
-// Gives `fresh` the access rules of the file `old` describes (owner, group, permissions, ACL,
-// attributes), or a new file's defaults when `old` is null.
+// Gives `fresh` the access rules of the file `old` describes (owner, group, permissions, ACL and
+// the other extended attributes, Windows attributes), or a new file's defaults when `old` is null.
+// Fails with an error OwnerNotKept tells when the owner or group cannot be kept: only root (on
+// Windows, an administrator's restore privilege) may give a file away.
 Error KeepAccess(const Folder& folder, const std::string& old_name, const Info* old, const File& fresh);
+bool OwnerNotKept(Error e);
+// Whether the file `info` describes belongs to the user we run as.
+bool Ours(const Info& info);
 Error Rename(const Folder& folder, const std::string& from, const std::string& to);
+// Swaps the files two names lead to, in one step; both must exist.
+Error Exchange(const Folder& folder, const std::string& a, const std::string& b);
 Error Remove(const Folder& folder, const std::string& name);
 // Makes the folder's entries (a rename) durable.
 Error FlushFolder(const Folder& folder);
@@ -111,7 +125,7 @@ Error List(const Folder& folder, std::vector<std::string>& names);
 
 // For tests: called before each of the calls above, with a running number from 1 and the call's
 // name; the fault it returns is what that call suffers instead of, or (Short) as part of, its work.
-enum class Fault { None, Io, NoSpace, Access, Short, Interrupted };
+enum class Fault { None, Io, NoSpace, Access, Short, Interrupted, NoLocks, Unsupported };
 using CallObserver = std::function<Fault(int number, const char* call)>;
 void ObserveCalls(CallObserver observer);  // an empty one stops observing
 

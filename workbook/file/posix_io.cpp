@@ -9,11 +9,15 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 
 #include "workbook/file/file_io.h"
 
@@ -28,6 +32,8 @@ Error Injected(Fault f) {
     case Fault::NoSpace: return ENOSPC;
     case Fault::Access: return EACCES;
     case Fault::Interrupted: return EINTR;
+    case Fault::NoLocks: return ENOLCK;
+    case Fault::Unsupported: return EINVAL;
     case Fault::Short:
     case Fault::None: return 0;
   }
@@ -49,9 +55,62 @@ void FromStat(const struct stat& st, Info& out) {
   out.size = static_cast<std::uint64_t>(st.st_size);
   out.mtime_sec = st.st_mtim.tv_sec;
   out.mtime_nsec = st.st_mtim.tv_nsec;
+  out.ctime_sec = st.st_ctim.tv_sec;
+  out.ctime_nsec = st.st_ctim.tv_nsec;
   out.mode = st.st_mode & 07777;
   out.uid = st.st_uid;
   out.gid = st.st_gid;
+}
+
+// The process's umask, read without changing it: setting it to read it would race with every
+// other thread that creates a file meanwhile. Where it cannot be read, the usual 022.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+  return 022;
+}
+
+// Extended attributes whose loss would change who may use the file: the access list above all.
+bool CarriesAccess(std::string_view name) { return name.rfind("system.", 0) == 0; }
+
+// Copies the extended attributes of the file open as `from` to `to`. Attributes that carry access
+// must arrive; the others (user labels, security labels the system may refuse us) are kept where
+// the system lets us.
+Error CopyAttributes(int from, int to) {
+  // An access list the new file inherited from its folder is not the workbook's.
+  if (::fremovexattr(to, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t n = ::flistxattr(from, nullptr, 0);
+    if (n < 0) return errno == ENOTSUP ? 0 : errno;  // a file system without them
+    if (n == 0) return 0;
+    names.resize(static_cast<std::size_t>(n));
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return errno;  // grown meanwhile: ask again
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    const ssize_t n = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    Error e = 0;
+    if (n < 0) {
+      e = errno;
+    } else {
+      value.resize(static_cast<std::size_t>(n));
+      const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+      if (got < 0) e = errno;
+      else if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) e = errno;
+    }
+    if (e && CarriesAccess(name)) return e;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -73,6 +132,8 @@ bool Missing(Error e) { return e == ENOENT; }
 bool Exists(Error e) { return e == EEXIST; }
 bool Refused(Error e) { return e == EACCES || e == EPERM || e == EROFS; }
 bool Busy(Error e) { return e == EWOULDBLOCK; }
+bool NoLocks(Error e) { return e == ENOLCK || e == ENOTSUP; }
+bool CannotExchange(Error e) { return e == EINVAL || e == ENOSYS || e == ENOTSUP; }
 std::string Message(Error e) { return std::strerror(static_cast<int>(e)); }
 
 Error OpenFolder(const std::string& path, Folder& out) {
@@ -111,7 +172,8 @@ Error Open(const Folder& folder, const std::string& name, OpenMode mode, File& o
     case OpenMode::Temporary: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case OpenMode::Rewrite: flags = (flags & ~O_NOFOLLOW) | O_WRONLY | O_CREAT | O_TRUNC; break;
   }
-  const int fd = ::openat(At(folder), name.c_str(), flags, 0666);
+  // The temporary file is the creator's alone until KeepAccess gives it the workbook's access.
+  const int fd = ::openat(At(folder), name.c_str(), flags, mode == OpenMode::Temporary ? 0600 : 0666);
   if (fd < 0) return errno;
   File file(fd);
   // Regular files ignore O_NONBLOCK, but the rest of the program expects plain blocking descriptors.
@@ -179,23 +241,42 @@ Error CheckWritable(const Folder& folder, const std::string& name, const Info& i
   return Result(::faccessat(At(folder), name.c_str(), want, AT_EACCESS));
 }
 
-Error KeepAccess(const Folder&, const std::string&, const Info* old, const File& fresh) {
+Error KeepAccess(const Folder& folder, const std::string& old_name, const Info* old, const File& fresh) {
   if (Error e = Injected(BeforeCall("keep access"))) return e;
   const int fd = Fd(fresh);
-  if (!old) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return Result(::fchmod(fd, 0666 & ~mask));
-  }
+  if (!old) return Result(::fchmod(fd, 0666 & ~CurrentUmask()));
   // Owner and group first: changing them may clear set-id bits that the mode then restores. Only
-  // root may give the file away; others keep at least the group where they belong to it.
-  if (::fchown(fd, old->uid, old->gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old->gid);
+  // root may give a file away, so another user's save is refused rather than making it theirs.
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return errno;
+  if ((now.st_uid != old->uid || now.st_gid != old->gid) && ::fchown(fd, old->uid, old->gid) != 0) return errno;
+  // The access list and the other extended attributes, read from the very file that was examined.
+  const int from = ::openat(At(folder), old_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (from < 0) return errno;
+  struct stat st;
+  Error e = ::fstat(from, &st) != 0 ? errno : 0;
+  if (!e && (st.st_dev != old->device || st.st_ino != old->inode)) e = ESTALE;  // replaced meanwhile
+  if (!e) e = CopyAttributes(from, fd);
+  ::close(from);
+  if (e) return e;
+  // After the access list, whose mask the group bits are.
   return Result(::fchmod(fd, old->mode));
 }
+
+// Only the change of owner or group is refused with EPERM: we own the new file, so its mode and
+// attributes are ours to set.
+bool OwnerNotKept(Error e) { return e == EPERM; }
+
+bool Ours(const Info& info) { return info.uid == ::geteuid(); }
 
 Error Rename(const Folder& folder, const std::string& from, const std::string& to) {
   if (Error e = Injected(BeforeCall("rename"))) return e;
   return Result(::renameat(At(folder), from.c_str(), At(folder), to.c_str()));
+}
+
+Error Exchange(const Folder& folder, const std::string& a, const std::string& b) {
+  if (Error e = Injected(BeforeCall("exchange"))) return e;
+  return Result(::renameat2(At(folder), a.c_str(), At(folder), b.c_str(), RENAME_EXCHANGE));
 }
 
 Error Remove(const Folder& folder, const std::string& name) {

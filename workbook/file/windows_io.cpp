@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <cstring>
 #include <optional>
 
 #include "core/unicode.h"
@@ -49,6 +50,8 @@ Error Injected(Fault f) {
     case Fault::Io: return ERROR_IO_DEVICE;
     case Fault::NoSpace: return ERROR_DISK_FULL;
     case Fault::Access: return ERROR_ACCESS_DENIED;
+    case Fault::NoLocks:
+    case Fault::Unsupported: return ERROR_NOT_SUPPORTED;
     case Fault::Interrupted:  // Windows has no interrupted calls
     case Fault::Short:
     case Fault::None: return 0;
@@ -89,6 +92,24 @@ Error Query(HANDLE h, Info& out) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) return GetLastError();
   FromHandleInfo(info, GetFileType(h), out);
+  // The 64-bit file index is not unique on ReFS: the 128-bit id is, where the system has it.
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id)) {
+    std::uint64_t low = 0, high = 0;
+    static_assert(sizeof id.FileId.Identifier == 16);
+    std::memcpy(&low, id.FileId.Identifier, 8);
+    std::memcpy(&high, id.FileId.Identifier + 8, 8);
+    out.device = id.VolumeSerialNumber;
+    out.inode = low;
+    out.inode_high = high;
+  }
+  // The change time moves with every write, also one whose write time was put back.
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    const auto ticks = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
+    out.ctime_sec = static_cast<std::int64_t>(ticks / 10'000'000);
+    out.ctime_nsec = static_cast<std::int64_t>(ticks % 10'000'000 * 100);
+  }
   return 0;
 }
 
@@ -117,6 +138,8 @@ bool Missing(Error e) { return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_
 bool Exists(Error e) { return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS; }
 bool Refused(Error e) { return e == ERROR_ACCESS_DENIED; }
 bool Busy(Error e) { return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING || e == ERROR_DELETE_PENDING; }
+bool NoLocks(Error e) { return e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION; }
+bool CannotExchange(Error e) { return e == ERROR_NOT_SUPPORTED; }
 
 std::string Message(Error error) {
   wchar_t* buffer = nullptr;
@@ -298,6 +321,9 @@ Error KeepAccess(const Folder& folder, const std::string& old_name, const Info* 
   return e;
 }
 
+// The owner is not carried over (above): nothing to refuse here.
+bool OwnerNotKept(Error) { return false; }
+
 Error Rename(const Folder& folder, const std::string& from, const std::string& to) {
   if (Error e = Injected(BeforeCall("rename"))) return e;
   // One rename, all or nothing, on disk before it returns. It fails while another program holds
@@ -306,6 +332,15 @@ Error Rename(const Folder& folder, const std::string& from, const std::string& t
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : GetLastError();
+}
+
+// Ours alone can be told from the name form: comparing owners would take the file's security
+// descriptor, and another user's save holds its temporary file unshared while it writes.
+bool Ours(const Info&) { return true; }
+
+Error Exchange(const Folder&, const std::string&, const std::string&) {
+  if (Error e = Injected(BeforeCall("exchange"))) return e;
+  return ERROR_NOT_SUPPORTED;  // no such call: the save checks, then replaces
 }
 
 Error Remove(const Folder& folder, const std::string& name) {

@@ -22,37 +22,66 @@ FileFingerprint FromInfo(const io::Info& info) {
   fp.size = info.size;
   fp.mtime_sec = info.mtime_sec;
   fp.mtime_nsec = info.mtime_nsec;
+  fp.ctime_sec = info.ctime_sec;
+  fp.ctime_nsec = info.ctime_nsec;
   fp.device = info.device;
   fp.inode = info.inode;
+  fp.inode_high = info.inode_high;
   return fp;
 }
 
-bool SameFile(const io::Info& a, const io::Info& b) { return a.device == b.device && a.inode == b.inode; }
-
-bool SameState(const io::Info& a, const io::Info& b) {
-  return SameFile(a, b) && a.size == b.size && a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec;
+bool SameFile(const io::Info& a, const io::Info& b) {
+  return a.device == b.device && a.inode == b.inode && a.inode_high == b.inode_high;
 }
 
+bool SameState(const io::Info& a, const io::Info& b) {
+  return SameFile(a, b) && a.size == b.size && a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec &&
+         a.ctime_sec == b.ctime_sec && a.ctime_nsec == b.ctime_nsec;
+}
+
+// Whether `info` describes the file `checked` was taken of, unchanged. Without its change time
+// when we moved the file ourselves since (a rename sets it).
+bool StillChecked(const io::Info& info, const FileFingerprint& checked, bool with_ctime) {
+  return info.kind == io::Info::Kind::Regular && info.device == checked.device && info.inode == checked.inode &&
+         info.inode_high == checked.inode_high && info.size == checked.size && info.mtime_sec == checked.mtime_sec &&
+         info.mtime_nsec == checked.mtime_nsec &&
+         (!with_ctime || (info.ctime_sec == checked.ctime_sec && info.ctime_nsec == checked.ctime_nsec));
+}
+
+// Our temporary files are ".<workbook>" + kTempMark + kTagLength letters or digits + ".tmp": a form
+// no person gives a file of their own, so the clean-up never takes one of theirs.
+constexpr char kTempMark[] = ".~velumin-save-";
+constexpr std::size_t kTagLength = 16;
 constexpr char kTempSuffix[] = ".tmp";
 constexpr char kTagLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string RandomTag() {
   static thread_local std::mt19937_64 random{std::random_device{}()};
-  std::string tag(6, 'x');
+  std::string tag(kTagLength, 'x');
   for (char& c : tag) c = kTagLetters[random() % (sizeof kTagLetters - 1)];
   return tag;
 }
 
-// Whether `name` is one of our temporary files for the workbook whose temporary names start with
-// `prefix`: the prefix, one to six letters or digits, ".tmp".
+// Whether `name` has the form of our temporary files for the workbook whose temporary names start
+// with `prefix`.
 bool IsOurTemporaryName(const std::string& name, const std::string& prefix) {
   const std::size_t suffix = sizeof kTempSuffix - 1;
-  if (name.size() < prefix.size() + 1 + suffix || name.size() > prefix.size() + 6 + suffix) return false;
+  if (name.size() != prefix.size() + kTagLength + suffix) return false;
   if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix, suffix, kTempSuffix) != 0)
     return false;
   for (std::size_t i = prefix.size(); i < name.size() - suffix; ++i)
     if (std::string_view(kTagLetters).find(name[i]) == std::string_view::npos) return false;
   return true;
+}
+
+// Whether the file at `name` is, by identity and content, the one `checked` was taken of.
+bool HoldsChecked(const io::Folder& folder, const std::string& name, const FileFingerprint& checked) {
+  io::Info info;
+  const io::File file = OpenRegular(folder, name, name, info);
+  if (!StillChecked(info, checked, false)) return false;
+  std::vector<std::uint8_t> bytes;
+  ReadAll(file, name, info.size, bytes);
+  return ContentHash(bytes) == checked.content_hash;
 }
 
 }  // namespace
@@ -130,25 +159,36 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
 
   RemoveLeftovers();
 
-  // A hidden, unique name beside the real file, created new. It stays locked while we write it, so
-  // that another save's clean-up of crashed saves never takes it for one.
+  // A hidden, unique name beside the real file, created new, for us alone. It stays locked while we
+  // write it, so that another save's clean-up of crashed saves never takes it for one.
   io::File temp;
   std::string temp_name;
   for (int attempt = 0;; ++attempt) {
-    temp_name = BaseOf(HiddenNameBeside(real_, "." + RandomTag() + kTempSuffix));
+    temp_name = BaseOf(HiddenNameBeside(real_, kTempMark + RandomTag() + kTempSuffix));
     const io::Error e = Retrying([&] { return io::Open(folder, temp_name, io::OpenMode::Temporary, temp); });
     if (io::Exists(e) && attempt < 100) continue;
     if (e) IoError("cannot create a file in " + folder.path, e);
     const io::Error locked = Retrying([&] { return io::TryLock(temp); });
-    if (!io::Busy(locked)) break;  // a file system without locks: nobody else can take it either
-    temp = io::File();  // a clean-up took it for a crashed save's and removes it: another name
+    if (!locked) break;
+    temp = io::File();
+    if (io::Busy(locked)) continue;  // a clean-up took it for a crashed save's and removes it: another name
+    RemoveQuietly(folder, temp_name);
+    // Without locks nothing keeps another save's clean-up away from our file, nor another writer
+    // from the workbook: the same answer as the write lock gives.
+    if (io::NoLocks(locked)) throw XlsError(XlsErrorCode::NoLocks, "the folder " + folder.path + " keeps no locks");
+    IoError("cannot lock " + temp_name, locked);
   }
 
   FileFingerprint result;
+  bool keep_temp = false;  // it holds another program's version that could not be put back
   try {
-    WriteAll(temp, bytes, temp_name);
-    if (const io::Error e = Retrying([&] { return io::KeepAccess(folder, name_, exists ? &old : nullptr, temp); }))
+    // Access first: nobody may open the file with rights the workbook does not give them.
+    if (const io::Error e = Retrying([&] { return io::KeepAccess(folder, name_, exists ? &old : nullptr, temp); })) {
+      if (exists && io::OwnerNotKept(e))
+        throw XlsError(XlsErrorCode::NotOwner, real_ + " belongs to another user: " + io::Message(e));
       IoError("cannot set the permissions of " + temp_name, e);
+    }
+    WriteAll(temp, bytes, temp_name);
     if (const io::Error e = Retrying([&] { return io::Flush(temp); })) IoError("cannot flush " + temp_name + " to disk", e);
     io::Info written;
     if (const io::Error e = Retrying([&] { return io::Examine(temp, written); })) IoError("cannot examine " + temp_name, e);
@@ -156,20 +196,49 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
     // Some network and FUSE file systems report a failed write only here. An interrupted close
     // has still closed, after the flush that made the content durable.
     if (const io::Error e = io::Close(temp); e && !io::Interrupted(e)) IoError("cannot write " + temp_name, e);
+    const std::string changed = path_ + " was changed by another program while it was saved";
     if (checked) {
       // The name must still lead to the file the update checked: not to a link planted since, nor to
-      // another program's newer version.
+      // another program's newer version, nor to the same file written over in place.
       io::Info now;
       const io::Error e = Retrying([&] { return io::ExamineName(folder, name_, now); });
-      if (e || now.kind != io::Info::Kind::Regular || now.device != checked->device || now.inode != checked->inode ||
-          now.size != checked->size || now.mtime_sec != checked->mtime_sec || now.mtime_nsec != checked->mtime_nsec)
-        throw XlsError(XlsErrorCode::Io, path_ + " was changed by another program while it was saved");
+      if (e || !StillChecked(now, *checked, true)) throw XlsError(XlsErrorCode::Changed, changed);
     }
-    if (const io::Error e = Retrying([&] { return io::Rename(folder, temp_name, name_); }))
-      IoError("cannot replace " + real_, e);
+    // Only a checked save has anything to verify; where the exchange is missing, today's rename.
+    const io::Error exchanged = checked ? Retrying([&] { return io::Exchange(folder, temp_name, name_); }) : 0;
+    if (checked && exchanged == 0) {
+      // What came out must be what was checked: another program may have put its version in
+      // place after the check. If not, or if we cannot tell, ours goes back out.
+      bool held = false, told = false;
+      try {
+        held = HoldsChecked(folder, temp_name, *checked);
+        told = true;
+      } catch (const XlsError&) {
+      }
+      if (!held) {
+        if (Retrying([&] { return io::Exchange(folder, temp_name, name_); }) == 0) {
+          if (told) throw XlsError(XlsErrorCode::Changed, changed);
+          throw XlsError(XlsErrorCode::Io, "cannot read back the file " + real_ + " replaced");
+        }
+        if (told) {
+          // Theirs over ours by a plain rename; failing that, theirs stays under the temporary name.
+          if (Retrying([&] { return io::Rename(folder, temp_name, name_); }) == 0)
+            throw XlsError(XlsErrorCode::Changed, changed);
+          keep_temp = true;
+          throw XlsError(XlsErrorCode::Changed, changed + "; its version is kept as " + temp_name);
+        }
+        // Unknown, and ours cannot go back out: the workbook holds the new bytes, as after a rename.
+      }
+      RemoveQuietly(folder, temp_name);  // the old version
+    } else if (!checked || io::CannotExchange(exchanged)) {
+      if (const io::Error e = Retrying([&] { return io::Rename(folder, temp_name, name_); }))
+        IoError("cannot replace " + real_, e);
+    } else {
+      IoError("cannot replace " + real_, exchanged);
+    }
   } catch (...) {
     temp = io::File();
-    RemoveQuietly(folder, temp_name);
+    if (!keep_temp) RemoveQuietly(folder, temp_name);
     throw;
   }
   result.content_hash = ContentHash(bytes);
@@ -192,15 +261,16 @@ void WorkbookFile::RemoveLeftovers() const {
   const io::Folder& folder = held_->folder;
   std::vector<std::string> names;
   if (Retrying([&] { return io::List(folder, names); }) != 0) return;  // tried again at the next save
-  const std::string prefix = BaseOf(HiddenNameBeside(real_, "."));
+  const std::string prefix = BaseOf(HiddenNameBeside(real_, kTempMark));
   for (const std::string& name : names) {
     if (!IsOurTemporaryName(name, prefix)) continue;
-    // A save still writing it holds its lock (or on Windows keeps it open unshared): left alone.
+    // Only our own, and only once no save writes it: a save still writing it holds its lock (or on
+    // Windows keeps it open unshared).
     io::File file;
     io::Info held, named;
     if (Retrying([&] { return io::Open(folder, name, io::OpenMode::Read, file); }) != 0 ||
         Retrying([&] { return io::Examine(file, held); }) != 0 || held.kind != io::Info::Kind::Regular ||
-        Retrying([&] { return io::TryLock(file); }) != 0)
+        !io::Ours(held) || Retrying([&] { return io::TryLock(file); }) != 0)
       continue;
     if (Retrying([&] { return io::ExamineName(folder, name, named); }) == 0 && SameFile(held, named))
       RemoveQuietly(folder, name);

@@ -20,8 +20,11 @@ struct FileFingerprint {
   std::uint64_t size = 0;
   std::int64_t mtime_sec = 0;
   std::int64_t mtime_nsec = 0;
+  std::int64_t ctime_sec = 0;  // the status change time, which a restored mtime does not restore
+  std::int64_t ctime_nsec = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t inode_high = 0;  // Windows: the upper half of a 128-bit file id
   std::uint64_t content_hash = 0;  // of the whole content
   bool operator==(const FileFingerprint&) const = default;
 };
@@ -55,8 +58,11 @@ bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint, 
 std::string SaveTarget(const std::string& path);
 
 // Writes bytes to a new file beside path, flushes it, renames it over path and flushes the folder.
-// Keeps the old file's access rules (permission bits, owner and group where we may; on Windows its
-// ACL and attributes). When path is a symbolic link the link's final target is replaced and the link
+// The new file has the old file's access rules (owner, group, permission bits, access list and
+// extended attributes; on Windows its ACL and attributes) before its first byte is written, and
+// nobody else may open it before that. A file whose owner or group we cannot keep (another user's)
+// is refused (XlsError(NotOwner)), and so is a save where the file system keeps no locks
+// (XlsError(NoLocks)). When path is a symbolic link the link's final target is replaced and the link
 // stays. A missing file is created. Refuses (XlsError(Io)) a read-only file (no write bit for us,
 // also when we are root: the user made it read-only) and a folder we may not write. On any failure
 // the file is as it was and nothing is left beside it; temporary files of saves that crashed earlier
@@ -87,8 +93,11 @@ class WorkbookFile {
   // fingerprint, so a caller that finds the file changed can use that content without reading the
   // file again.
   bool ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapshot& scratch, bool* content_read = nullptr) const;
-  // SaveAtomically on this file. With `checked`, the name must still lead to the file with that
-  // identity, size and time just before the rename, or the save is refused as changed on disk.
+  // SaveAtomically on this file. With `checked`, the name must lead to the file with that identity,
+  // size, times and content when the new file takes its place, or the save is refused as changed on
+  // disk (XlsError(Changed)) with the other program's file in place. Where the system can, the new
+  // file and the old are exchanged in one step and what came out is checked; if it is not what was
+  // checked, they are exchanged back.
   // A failure to flush the folder after the rename does not fail the save: the workbook already
   // holds the new bytes for everybody who reads it, and undoing it would be one more rename that
   // can fail in the same way.

@@ -54,6 +54,11 @@ void WriteLock::Take(std::chrono::milliseconds wait) {
     if (held.kind != io::Info::Kind::Regular)  // a FIFO or device planted there: not ours to remove
       throw XlsError(XlsErrorCode::Io, "cannot open the write lock " + shown_ + ": not a plain file");
     while (const io::Error e2 = Retrying([&] { return io::TryLock(file); })) {
+      if (io::NoLocks(e2)) {
+        // Nobody can hold a lock here, so the file is nobody's: it goes, and the save is refused.
+        RemoveHeld(file);
+        throw XlsError(XlsErrorCode::NoLocks, "the write lock " + shown_ + " cannot be taken: no locks here");
+      }
       if (!io::Busy(e2)) {
         Abandon(file);
         IoError("cannot take the write lock " + shown_, e2);
@@ -73,7 +78,8 @@ void WriteLock::Take(std::chrono::milliseconds wait) {
 }
 
 // The name goes while we still hold the lock: a waiter that gets the lock next sees that the name
-// no longer leads to its file and starts over on a fresh one. Only a file we hold is removed.
+// no longer leads to its file and starts over on a fresh one. Only a file we hold is removed (or,
+// where no locks exist, the file we opened).
 void WriteLock::RemoveHeld(const io::File& file) const {
   const io::Folder& folder = workbook_.held_->folder;
   // A call that fails is tried once more; what still fails leaves the file to the next writer.

@@ -40,7 +40,7 @@ class WriteLock {
   // Takes the lock of the workbook at `workbook_path`, waiting up to `wait` while another writer
   // holds it. Throws XlsError(Busy) when the wait runs out, XlsError(Io) when the lock file cannot
   // be opened or created (a folder we may not write, a symbolic link, FIFO or device planted at
-  // its name ...).
+  // its name ...), XlsError(NoLocks), leaving no lock file, where the file system keeps no locks.
   explicit WriteLock(const std::string& workbook_path, std::chrono::milliseconds wait = kWriteLockWait);
   // The same for an open workbook: beside the file it was opened on.
   explicit WriteLock(const WorkbookFile& workbook, std::chrono::milliseconds wait = kWriteLockWait);

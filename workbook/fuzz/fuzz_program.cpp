@@ -162,13 +162,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text word = st.word + serial;
   const Text& flag_column = st.flag_column;
   if (!First(source, word)) return 0;
+  // An unmarked cell reads as its column's empty value: 0 in a numeric column, else the empty text.
+  bool numeric = false;
+  if (const RecordSetHandle h = source.Query(word)) {
+    numeric = std::holds_alternative<double>(source.ReadField(h, flag_column));
+    source.CloseRecordSet(h);
+  }
 
   // Mark, then unmark: each is saved, and what the table shows must be what was asked.
   for (const bool mark : {true, false}) {
     const Text statement = (mark ? st.mark : st.unmark) + serial;
     if (!source.Execute(statement)) return 0;  // refused (a formula cell, no such column ...): nothing saved
     if (source.RowsChanged().value_or(0) == 0) continue;
-    const Text expected = mark ? "1" : "";
+    const Text expected = mark ? "1" : numeric ? "0" : "";
     const std::optional<Text> shown = First(source, word, &flag_column);
     if (shown != expected) Finding("the table does not show the update");
 

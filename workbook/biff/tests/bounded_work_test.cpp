@@ -153,5 +153,63 @@ TEST(BoundedWork, ChartListedManyTimesIsShiftedOncePerSave) {
   for (std::size_t k = 12; k < 16 + 4 * 2048; k += 4) ASSERT_EQ(Read32(out, index + 4 + k), chart) << k;
 }
 
+// Every chart entry at its own nested BOF: each later sheet's walk would cover all the ones inside
+// it. Sheets never share bytes, so the save refuses the list as soon as one starts inside another,
+// and the records decoded stay a small multiple of the stream at any depth.
+TEST(BoundedWork, NestedSheetsCostOneWalkAndAreRefused) {
+  const std::vector<CellEdit> edits{{2, 1, CellEdit::Kind::Text, "1", 0}};
+  for (const int depth : {2, 2000, 8000}) {
+    SCOPED_TRACE(depth);
+    const Bytes stream = NestedChartStream(depth);
+    ASSERT_EQ(ReadWorkbookStream(stream).sheets.size(), static_cast<std::size_t>(depth) + 1);
+    const std::uint64_t walked_before = biff::record_bytes_walked.load();
+    std::optional<XlsErrorCode> refused;
+    try {
+      (void)PatchWorkbookStream(stream, 0, edits);
+    } catch (const XlsError& e) {
+      refused = e.code();
+    }
+    const std::uint64_t walked = biff::record_bytes_walked.load() - walked_before;
+    EXPECT_EQ(refused, XlsErrorCode::BadRecord);
+    EXPECT_LE(walked, 12 * stream.size()) << "stream of " << stream.size() << " bytes";
+  }
+}
+
+// 4 MiB of MULRK records that repeat the same 256 cells: memory follows the 261 cells there are,
+// not the 700,000 cell records, and the last record of each cell wins.
+TEST(BoundedWork, RepeatedCellsAreHeldOnceWhileTheSheetIsRead) {
+  const Bytes stream = RepeatedCellStream(2700);
+  WorkbookModel model;
+  const long long peak = PeakDuring([&] { model = ReadWorkbookStream(stream); });
+  const Sheet& sheet = model.sheets.at(0);
+  ASSERT_EQ(sheet.cells.size(), 5u + 256u);
+  for (std::size_t i = 1; i < sheet.cells.size(); ++i) {
+    const auto& a = sheet.cells[i - 1];
+    const auto& b = sheet.cells[i];
+    ASSERT_TRUE(a.row < b.row || (a.row == b.row && a.col < b.col)) << i;
+  }
+  for (std::uint16_t c = 0; c < 256; ++c) {
+    const auto& cell = sheet.cells[5 + c];
+    ASSERT_EQ(cell.row, 5);
+    ASSERT_EQ(cell.col, c);
+    ASSERT_EQ(cell.number, 1000 + c);
+  }
+  if (VELUMIN_COUNTS_MEMORY) {
+    EXPECT_LT(peak, static_cast<long long>(stream.size() / 8)) << "stream of " << stream.size() << " bytes";
+  }
+}
+
+// The shared strings' own copies count too: 1,365 cells of the 192 KiB string stay within 256 MiB,
+// the string itself beside them does not.
+TEST(BoundedWork, SharedStringsCountAgainstTheBudgetAsWellAsTheirCells) {
+  std::optional<XlsErrorCode> refused;
+  try {
+    (void)ReadWorkbookStream(SharedStringStream(1365));
+  } catch (const XlsError& e) {
+    refused = e.code();
+  }
+  EXPECT_EQ(refused, XlsErrorCode::TooLarge);
+}
+
 }  // namespace
 }  // namespace velumin::xls

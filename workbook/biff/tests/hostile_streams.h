@@ -9,6 +9,10 @@
 //     `cells` cells of sheet1, below a header "word".
 //   - ListedChartStream: sheet1 (columns "n" and "flag", rows n = 1..3), then one chart sheet whose
 //     substream holds an INDEX record of 8 KiB, named by `listings` BOUNDSHEET entries.
+//   - NestedChartStream: sheet1 as above, then `depth` chart substreams each opened inside the one
+//     before (BOF ... BOF EOF ... EOF), every one named by its own BOUNDSHEET entry.
+//   - RepeatedCellStream: sheet1 as above, then `repeats` MULRK records of 256 cells each, all
+//     over row 5, columns 0 to 255; the last one's values are 1000 + column, the others' 7.
 //   - PlainStream: sheet1 with a header and plain rows (a number, a short text), grown to at least
 //     `bytes` bytes: a workbook of the same size without either trick.
 #include <string>
@@ -88,6 +92,60 @@ inline Bytes ListedChartStream(int listings) {
   AddBytes(s, Rec(0x020B, index));
   AddBytes(s, Eof());
   return s;
+}
+
+// The globals with sheet1 and `charts` chart entries, sheet1's substream after them; the charts'
+// position fields are returned for the caller to fill.
+inline Bytes GlobalsWithCharts(int charts, std::vector<std::size_t>& chart_fields) {
+  Bytes s = Bof(0x0005);
+  for (const Bytes& r : DefaultXfs()) AddBytes(s, r);
+  auto bound_sheet = [&](const std::string& name, std::uint8_t type) {
+    Bytes d;
+    Add32(d, 0);
+    d.push_back(0);
+    d.push_back(type);
+    d.push_back(static_cast<std::uint8_t>(name.size()));
+    d.push_back(0);
+    AddLatin1(d, name);
+    const std::size_t field = s.size() + 4;
+    AddBytes(s, Rec(0x0085, d));
+    return field;
+  };
+  const std::size_t sheet1_field = bound_sheet("sheet1", 0);
+  for (int i = 0; i < charts; ++i) chart_fields.push_back(bound_sheet("c", 2));
+  AddBytes(s, Eof());
+  Write32(s, sheet1_field, static_cast<std::uint32_t>(s.size()));
+  AddBytes(s, Bof(0x0010));
+  for (const Bytes& r : SmallSheet1()) AddBytes(s, r);
+  AddBytes(s, Eof());
+  return s;
+}
+
+inline Bytes NestedChartStream(int depth) {
+  std::vector<std::size_t> fields;
+  Bytes s = GlobalsWithCharts(depth, fields);
+  for (const std::size_t f : fields) {
+    Write32(s, f, static_cast<std::uint32_t>(s.size()));
+    AddBytes(s, Bof(0x0020));
+  }
+  for (int i = 0; i < depth; ++i) AddBytes(s, Eof());
+  return s;
+}
+
+inline Bytes RepeatedCellStream(int repeats) {
+  std::vector<Bytes> records = SmallSheet1();
+  for (int i = 0; i < repeats; ++i) {
+    Bytes d;
+    Add16(d, 5);
+    Add16(d, 0);
+    for (std::uint16_t c = 0; c < 256; ++c) {
+      Add16(d, 15);
+      Add32(d, RkInt(i + 1 == repeats ? 1000 + c : 7));
+    }
+    Add16(d, 255);
+    records.push_back(Rec(0x00BD, d));
+  }
+  return BuildStream(DefaultXfs(), {{"sheet1", records}});
 }
 
 inline Bytes PlainStream(std::size_t bytes) {

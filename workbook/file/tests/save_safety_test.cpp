@@ -140,6 +140,8 @@ const char* FaultName(Fault f) {
     case Fault::Access: return "EACCES";
     case Fault::Short: return "short";
     case Fault::Interrupted: return "EINTR";
+    case Fault::NoLocks: return "ENOLCK";
+    case Fault::Unsupported: return "EINVAL";
     case Fault::None: break;
   }
   return "none";
@@ -212,6 +214,29 @@ TEST(SaveFaults, EveryFailingCallLeavesTheReportedOutcomeTrue) {
     std::printf("%-8s %-16s %8d %8d\n", key.first.c_str(), key.second.c_str(), counts.first, counts.second);
 }
 
+
+// Where the file system keeps no locks (a network share without a lock service), the write lock and
+// the temporary file's lock fail alike: the save is refused with the missing lock named, the
+// workbook is untouched and no lock file stays.
+TEST(SaveFaults, NoLocksRefusesTheSaveNamingTheMissingLock) {
+  const fs::path dir = NewFolder("save-nolocks-");
+  Bench run{dir, dir / fs::path(u8"新标准日本语初级词汇表.xls")};
+  const Bytes original = ReadFile(kSample);
+  for (const int nth : {1, 2}) {  // the write lock's, the temporary file's
+    SCOPED_TRACE("lock call " + std::to_string(nth));
+    int locks = 0;
+    const Outcome got = run.Once(加入易忘词库, original, "", [&](int, const char* call) {
+      return std::string(call) == "lock" && ++locks == nth ? Fault::NoLocks : Fault::None;
+    });
+    EXPECT_GE(locks, nth);
+    EXPECT_FALSE(got.reported);
+    EXPECT_NE(got.error.find("不支持文件锁"), Text::npos) << TextToUtf8(got.error);
+    EXPECT_EQ(got.file, original);
+    EXPECT_EQ(got.table_field8, "");
+    EXPECT_EQ(got.folder, std::vector<fs::path>{run.path.filename()});
+  }
+  fs::remove_all(dir);
+}
 
 #ifndef _WIN32  // POSIX only: Wine makes no symbolic links and no FIFOs
 
