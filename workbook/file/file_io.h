@@ -77,6 +77,7 @@ bool Missing(Error e);      // no such file
 bool Exists(Error e);       // a NewFile's name is taken
 bool Refused(Error e);      // no permission
 bool Busy(Error e);         // the lock is held elsewhere, or its file is being deleted: wait
+bool InUse(Error e);        // another program has the file open without sharing what we ask
 std::string Message(Error e);
 
 // The folder `path` names, opened. Links on the way are followed.

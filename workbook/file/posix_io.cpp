@@ -73,6 +73,7 @@ bool Missing(Error e) { return e == ENOENT; }
 bool Exists(Error e) { return e == EEXIST; }
 bool Refused(Error e) { return e == EACCES || e == EPERM || e == EROFS; }
 bool Busy(Error e) { return e == EWOULDBLOCK; }
+bool InUse(Error) { return false; }  // nothing here refuses a file because another program has it open
 std::string Message(Error e) { return std::strerror(static_cast<int>(e)); }
 
 Error OpenFolder(const std::string& path, Folder& out) {

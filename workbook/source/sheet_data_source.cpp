@@ -10,6 +10,15 @@
 #include "workbook/source/word_sheet.h"
 
 namespace velumin {
+namespace {
+
+// Another program has the workbook (its lock, or the file itself): the reason is theirs, and the user
+// can end it.
+bool HeldElsewhere(xls::XlsErrorCode code) {
+  return code == xls::XlsErrorCode::Busy || code == xls::XlsErrorCode::InUse;
+}
+
+}  // namespace
 
 void SheetDataSource::Attach(std::unique_ptr<SheetEngine> engine, std::unique_ptr<WorkbookBacking> backing,
                              bool read_only) {
@@ -87,13 +96,14 @@ bool SheetDataSource::Execute(const Text& statement) {
   try {
     turn = backing_->TakeTurn();
   } catch (const xls::XlsError& e) {
-    if (e.code() == xls::XlsErrorCode::Busy) return Fail(XlsErrorText(e.code()) + "工作簿未改动。");
+    if (HeldElsewhere(e.code())) return Fail(XlsErrorText(e.code()) + "工作簿未改动。");
     return Fail("无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。");
   }
   // An edit made elsewhere since we read the workbook is never overwritten: take the fresh content.
   try {
     if (auto fresh = backing_->Refresh()) engine_ = std::move(fresh);
   } catch (const xls::XlsError& e) {
+    if (HeldElsewhere(e.code())) return Fail(XlsErrorText(e.code()) + "工作簿未改动。");
     return Fail("工作簿已被其他程序改动，重新读取时失败：" + XlsErrorText(e.code()));
   } catch (const std::exception&) {
     return Fail("工作簿已被其他程序改动，重新读取时失败。");
@@ -105,6 +115,7 @@ bool SheetDataSource::Execute(const Text& statement) {
       return Fail(std::move(error));
     }
   } catch (const xls::XlsError& e) {
+    if (HeldElsewhere(e.code())) return Fail(XlsErrorText(e.code()) + "工作簿未改动。");
     if (e.code() == xls::XlsErrorCode::Io) {
       return Fail("无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。");
     }
