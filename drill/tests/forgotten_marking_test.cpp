@@ -77,13 +77,14 @@ TEST_F(易忘标记测试, StatementsAndOutcomes) {
        "未能加入易忘词库：该词（序号 57）" + 不在},
       {"remove changed no row", 删除易忘词库, 57, "57", "1", 0, "", 删除 + "57", "", "1",
        "未能从易忘词库删除：该词（序号 57）" + 不在},
-      {"the serial, not field 1's text", 加入易忘词库, 57, " 057", "", 1, "", 加入 + "57", "已加入易忘词库", "1", ""},
-      {"field 1 holding SQL never reaches the statement", 加入易忘词库, 57, "0 or 1=1", "", 1, "", 加入 + "57",
-       "已加入易忘词库", "1", ""},
-      {"remove beside SQL in field 1", 删除易忘词库, -3, "1) or (1=1", "1", 1, "", 删除 + "-3", "已从易忘词库删除", "",
-       ""},
-      {"no serial: the bare prefix, refused", 加入易忘词库, std::nullopt, "", "", std::nullopt, "syntax error", 加入,
-       "", "", "未能加入易忘词库：该词" + 不在},
+      {"the serial, not field 1's text", 加入易忘词库, 57, " 057", "", 1, "", 加入 + "57", "已加入易忘词库",
+       "1", ""},
+      {"field 1 holding SQL never reaches the statement", 加入易忘词库, 57, "0 or 1=1", "", 1, "",
+       加入 + "57", "已加入易忘词库", "1", ""},
+      {"remove beside SQL in field 1", 删除易忘词库, -3, "1) or (1=1", "1", 1, "", 删除 + "-3",
+       "已从易忘词库删除", "", ""},
+      {"no serial: the bare prefix, refused", 加入易忘词库, std::nullopt, "", "", std::nullopt,
+       "syntax error", 加入, "", "", "未能加入易忘词库：该词" + 不在},
   };
   for (const auto& 例 : 情形们) {
     SCOPED_TRACE(例.名);
@@ -104,7 +105,8 @@ TEST_F(易忘标记测试, StatementsAndOutcomes) {
 
     EXPECT_EQ(状态.SQL语句, 例.语句);
     EXPECT_EQ(数据源.log, std::vector<Text>{"Execute " + 例.语句});
-    EXPECT_EQ(控件.writes, 例.标题.empty() ? std::vector<Text>{} : std::vector<Text>{"text 标签_易忘词=" + 例.标题});
+    EXPECT_EQ(控件.writes,
+              例.标题.empty() ? std::vector<Text>{} : std::vector<Text>{"text 标签_易忘词=" + 例.标题});
     EXPECT_EQ(状态.背默词表[1][7], 例.新标志);
     EXPECT_EQ((std::vector<词条>{状态.背默词表[0], 状态.背默词表[2]}), 其他行);
     EXPECT_EQ(状态.当前位置, 2);

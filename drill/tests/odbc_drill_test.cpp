@@ -98,7 +98,8 @@ TEST(OdbcDrill, SqlTextInTheFirstColumnNeverReachesTheDriver) {
   // Another program renumbers the word on screen: the update runs and matches no row. That is told,
   // and neither the screen nor the drill claims a mark the sheet does not have.
   ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, U8(u8"update \"sheet1$\" set 序号 = 103 where 序号 = 3").c_str(), nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db, U8(u8"update \"sheet1$\" set 序号 = 103 where 序号 = 3").c_str(), nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   控件.setText(标签_易忘词, "");

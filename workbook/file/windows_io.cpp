@@ -304,14 +304,15 @@ Error Rename(const Folder& folder, const std::string& from, const std::string& t
   // One rename, all or nothing, on disk before it returns. It fails while another program holds
   // the workbook open without delete sharing (a spreadsheet program does): the old file stays.
   const std::wstring target = Full(folder, to);
-  if (MoveFileExW(Full(folder, from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (MoveFileExW(Full(folder, from).c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return 0;
   const DWORD error = GetLastError();
   if (error != ERROR_ACCESS_DENIED) return error;
   // Windows answers "access denied" for a target held open without delete sharing too; asking for
   // the right to delete it tells that holder from a real refusal.
-  HANDLE probe = CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                             nullptr);
+  HANDLE probe = CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
     return error;

@@ -80,7 +80,7 @@ ErrorWording XlsErrorWording(xls::XlsErrorCode code) {
       return {"another program is saving the workbook and did not finish in time",
               Utf8(u8"另一个程序正在保存工作簿，等待超时")};
     case XlsErrorCode::InUse:
-      return {"another program (Excel, WPS) holds the workbook open; close it, then try again or restart Velumin",
+      return {"another program (Excel, WPS) holds the workbook open; close it, then try again",
               Utf8(u8"工作簿正被其他程序（如 Excel 或 WPS）占用，请关闭该程序后再试一次，或重新启动本程序")};
     case XlsErrorCode::TooLarge:
       return {"the workbook holds more text than this program loads (256 MB)",
