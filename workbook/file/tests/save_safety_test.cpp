@@ -64,7 +64,7 @@ std::string Utf8(const fs::path& p) {
 struct Outcome {
   bool reported = false;  // what the drill shows: the caption was written
   Text error;             // the data source's last error
-  std::vector<Text> told; // the message boxes the drill showed
+  std::vector<Text> told;  // the message boxes the drill showed
   Bytes file;
   Text field8;            // the drill's copy
   Text table_field8;      // the data source's table
