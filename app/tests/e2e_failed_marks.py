@@ -9,6 +9,7 @@
 # Needs root (mount); run inside dbus-run-session, on a display of virtual_display.sh.
 #
 # Usage: e2e_failed_marks.py PROGRAM [SCREENSHOT_PREFIX]
+import fcntl
 import os
 import subprocess
 import sys
@@ -28,6 +29,7 @@ CHOOSE, BUILD, ADD, REMOVE = (48, 396), (136, 396), (327, 396), (503, 396)
 KANA_DISPLAY = (199 + 148 + 8, 6 + 24 + 12)
 READ_ONLY = "未能加入易忘词库：无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。"
 REMOVE_READ_ONLY = "未能从易忘词库删除：无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。"
+BUSY = "未能加入易忘词库：另一个程序正在保存工作簿，等待超时，请稍后再试一次。工作簿未改动。"
 GONE = ("未能加入易忘词库：该词（序号 103）已不在词汇表中，可能已被其他程序改动或删除，工作簿未改动。"
         "请重新选词库后再背默。")
 
@@ -106,9 +108,9 @@ def shot(name):
         subprocess.run(["import", "-window", "root", "%s-%s.png" % (SHOTS, name)])
 
 
-def expect_box(v, text, what):
-    """One box open, titled 错误：, showing `text`; the drill keys pressed now act nowhere."""
-    boxes = wait_for(v.boxes, 5)
+def expect_box(v, text, what, seconds=5):
+    """One box open, titled 错误：, showing `text`."""
+    boxes = wait_for(v.boxes, seconds)
     if not check(len(boxes) == 1, "%s: %d message boxes" % (what, len(boxes))):
         return
     wid, title, shown = boxes[0]
@@ -173,8 +175,24 @@ def main():
         key("Right")
         check(v.texts()["progress"] == "2/5", "Right did not act after the boxes")
 
-        # Writable again: Up reaches the file.
+        # Writable again, but another program keeps the workbook's write lock: Up waits its turn a
+        # few seconds, then says so.
         subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
+        lock_path = os.path.join(folder, "." + NAME + ".lock")
+        lock = open(lock_path, "a+")
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        before = open(path, "rb").read()
+        key("Up")
+        expect_box(v, BUSY, "Up while another program holds the write lock", 20)
+        shot("lock-held-up")
+        close_box(v, "Up while another program holds the write lock")
+        check(v.texts()["mark"] == "", "a mark under another's lock was claimed: %r" % v.texts())
+        check(open(path, "rb").read() == before, "the workbook changed under another's lock")
+        print("write lock held: the file reads back as", flags(path), flush=True)
+        os.remove(lock_path)  # as every holder does before it lets go
+        lock.close()
+
+        # Let go: Up reaches the file.
         key("Up")
         check(not v.boxes(), "a mark on a writable folder opened a box")
         check(v.texts()["mark"] == "已加入易忘词库", "Up on a writable folder: %r" % v.texts())

@@ -77,8 +77,8 @@ ErrorWording XlsErrorWording(xls::XlsErrorCode code) {
       return {"the file cannot be read or written (missing, a folder, or no permission)",
               Utf8(u8"无法读写工作簿文件（文件不存在、是文件夹，或没有读写权限）")};
     case XlsErrorCode::Busy:
-      return {"another program is saving the workbook and did not finish in time",
-              Utf8(u8"另一个程序正在保存工作簿，等待超时")};
+      return {"another program is saving the workbook and did not finish in time; try again later",
+              Utf8(u8"另一个程序正在保存工作簿，等待超时，请稍后再试一次")};
     case XlsErrorCode::InUse:
       return {"another program (Excel, WPS) holds the workbook open; close it, then try again",
               Utf8(u8"工作簿正被其他程序（如 Excel 或 WPS）占用，请关闭该程序后再试一次，或重新启动本程序")};
