@@ -10,7 +10,7 @@
 
 namespace velumin {
 
-void QtMessageBoxes::show(const Text& text, const Text& title, 图标 icon) {
+void QtMessageBoxes::present(const Text& text, const Text& title, 图标 icon) {
   QString body = ToQString(text);
   body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(icon == 图标::错误 ? QMessageBox::Critical : QMessageBox::Warning, ToQString(title), body,

@@ -37,6 +37,9 @@ void 释放热键(处理环境& 环境, HotkeyService& 服务, NativeHandle 窗�
 }
 
 void 热键分发(处理环境& 环境, std::int32_t 标识, std::int32_t) {
+  // A key that reaches us while a message box is open (pressed before the window lost the keys, or
+  // a held key's repeats) would act behind the box: the box answers first, then the drill goes on.
+  if (环境.消息框.showing()) return;
   if (环境.控件.disabled(控件::按钮_上一个) != 0) return;  // no drill yet
   for (size_t k = 0; k < 5; ++k)
     if (标识 == 环境.状态.热键标识[k]) {

@@ -17,7 +17,8 @@ void 注册热键(处理环境& 环境, HotkeyService& 服务, NativeHandle 窗�
 // Window deactivated (or closed while active): releases the five registrations.
 void 释放热键(处理环境& 环境, HotkeyService& 服务, NativeHandle 窗口);
 
-// Feedback event of 标签4: the key registered under `标识` acts, once a drill has been built.
+// Feedback event of 标签4: the key registered under `标识` acts, once a drill has been built and
+// while no message box is open.
 void 热键分发(处理环境& 环境, std::int32_t 标识, std::int32_t 参数2);
 
 }  // namespace velumin

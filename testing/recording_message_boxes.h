@@ -4,6 +4,7 @@
 
 #pragma once
 // Message boxes for tests: remembers each box instead of blocking.
+#include <functional>
 #include <vector>
 
 #include "core/message_box.h"
@@ -17,8 +18,15 @@ class RecordingMessageBoxes : public MessageBoxes {
     Text title;
     图标 icon;
   };
-  void show(const Text& text, const Text& title, 图标 icon) override { boxes.push_back({text, title, icon}); }
   std::vector<Box> boxes;
+  // Runs while a box is open, as the window's events do inside a real one.
+  std::function<void()> whileOpen;
+
+ protected:
+  void present(const Text& text, const Text& title, 图标 icon) override {
+    boxes.push_back({text, title, icon});
+    if (whileOpen) whileOpen();
+  }
 };
 
 }  // namespace velumin::testing

@@ -12,7 +12,13 @@ void ScriptedDataSource::answer(const Text& statement, ScriptedTable table) {
   answers_[statement] = std::move(table);
 }
 
-void ScriptedDataSource::answerExecute(const Text& statement, bool ok) { executes_[statement] = ok; }
+void ScriptedDataSource::answerExecute(const Text& statement, bool ok, std::int64_t rows) {
+  executes_[statement] = {ok, rows, Text("rejected: ") + statement};
+}
+
+void ScriptedDataSource::refuseExecute(const Text& statement, const Text& error) {
+  executes_[statement] = {false, 0, error};
+}
 
 void ScriptedDataSource::refuseOpen(OpenFailure why, const Text& error) {
   open_ok_ = false;
@@ -90,8 +96,13 @@ void ScriptedDataSource::CloseRecordSet(RecordSetHandle handle) {
 bool ScriptedDataSource::Execute(const Text& statement) {
   log.push_back("Execute " + statement);
   auto it = executes_.find(statement);
-  bool ok = connected_ && !statement.empty() && it != executes_.end() && it->second;
-  last_error_ = ok ? Text() : Text("rejected: ") + statement;
+  const bool ok = connected_ && !statement.empty() && it != executes_.end() && it->second.ok;
+  if (ok) {
+    rows_changed_ = it->second.rows;
+    last_error_.clear();
+  } else {
+    last_error_ = connected_ && it != executes_.end() ? it->second.error : Text("rejected: ") + statement;
+  }
   return ok;
 }
 

@@ -21,7 +21,10 @@ class ScriptedDataSource : public DataSource {
  public:
   // Script.
   void answer(const Text& statement, ScriptedTable table);
-  void answerExecute(const Text& statement, bool ok);
+  // An update that runs and changes `rows` rows (the source's RowsChanged), or is refused with
+  // `error` as the source's LastError.
+  void answerExecute(const Text& statement, bool ok, std::int64_t rows = 1);
+  void refuseExecute(const Text& statement, const Text& error);
   void refuseOpen(OpenFailure why, const Text& error);
 
   bool OpenWorkbook(const Text& connection) override;
@@ -31,6 +34,7 @@ class ScriptedDataSource : public DataSource {
   void MoveNext(RecordSetHandle handle) override;
   void CloseRecordSet(RecordSetHandle handle) override;
   bool Execute(const Text& statement) override;
+  std::optional<std::int64_t> RowsChanged() const override { return rows_changed_; }
   Text LastError() const override { return last_error_; }
   OpenFailure LastOpenFailure() const override { return open_failure_; }
 
@@ -49,7 +53,13 @@ class ScriptedDataSource : public DataSource {
   FieldValue read(RecordSetHandle handle, long column);
 
   std::map<Text, ScriptedTable> answers_;
-  std::map<Text, bool> executes_;
+  struct ExecuteAnswer {
+    bool ok;
+    std::int64_t rows;
+    Text error;
+  };
+  std::map<Text, ExecuteAnswer> executes_;
+  std::optional<std::int64_t> rows_changed_;
   std::map<RecordSetHandle, Cursor> open_;
   RecordSetHandle next_handle_ = 1;
   bool open_ok_ = true;

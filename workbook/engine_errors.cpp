@@ -44,8 +44,11 @@ ErrorWording XlsErrorWording(xls::XlsErrorCode code) {
       return {"the file cannot be read or written (missing, a folder, or no permission)",
               Utf8(u8"无法读写工作簿文件（文件不存在、是文件夹，或没有读写权限）")};
     case XlsErrorCode::Busy:
-      return {"another program is saving the workbook and did not finish in time",
-              Utf8(u8"另一个程序正在保存工作簿，等待超时")};
+      return {"another program is saving the workbook and did not finish in time; try again later",
+              Utf8(u8"另一个程序正在保存工作簿，等待超时，请稍后再试一次")};
+    case XlsErrorCode::InUse:
+      return {"another program (Excel, WPS) holds the workbook open; close it, then try again",
+              Utf8(u8"工作簿正被其他程序（如 Excel 或 WPS）占用，请关闭该程序后再试一次，或重新启动本程序")};
     case XlsErrorCode::Changed:
       return {"another program changed the workbook while it was saved; its version was kept",
               Utf8(u8"保存时工作簿被其他程序改动，已保留其他程序的版本，请重新操作")};
@@ -115,17 +118,22 @@ Text TableErrorText(const TableError& error) {
 Text UpdateFailureText(const UpdateFailure& failure) {
   using Step = UpdateFailure::Step;
   const Text cannot_write = "无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。";
+  // Another program has the workbook (its lock, or the file itself): the reason is theirs, and the
+  // user can end it.
+  const bool held_elsewhere =
+      failure.file == xls::XlsErrorCode::Busy || failure.file == xls::XlsErrorCode::InUse;
+  const Text unchanged = failure.file ? XlsErrorText(*failure.file) + "工作簿未改动。" : Text();
   switch (failure.step) {
     case Step::Turn:
-      if (failure.file == xls::XlsErrorCode::Busy || failure.file == xls::XlsErrorCode::NoLocks) {
-        return XlsErrorText(*failure.file) + "工作簿未改动。";
-      }
+      if (held_elsewhere || failure.file == xls::XlsErrorCode::NoLocks) return unchanged;
       return cannot_write;
     case Step::Read:
+      if (held_elsewhere) return unchanged;
       if (failure.file) return "工作簿已被其他程序改动，重新读取时失败：" + XlsErrorText(*failure.file);
       return "工作簿已被其他程序改动，重新读取时失败。";
     case Step::Apply: return TableErrorText(failure.statement);
     case Step::Save:
+      if (held_elsewhere) return unchanged;
       if (failure.file == xls::XlsErrorCode::Io) return cannot_write;
       if (failure.file) return "无法保存修改：" + XlsErrorText(*failure.file) + "工作簿未改动。";
       if (failure.out_of_memory) return "内存不足，无法保存修改，工作簿未改动。";

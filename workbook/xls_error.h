@@ -23,6 +23,7 @@ enum class XlsErrorCode {
   Unsupported,      // a valid file that this engine cannot change safely
   Io,               // reading or writing the file failed
   Busy,             // another writer kept the workbook's write lock past our wait
+  InUse,            // another program holds the file open and shares it not enough (Excel, WPS)
   TooLarge,         // more text than the engine loads (kTextBudget)
   Changed,          // another program changed the file while we saved: ours was not kept, theirs was
   NotOwner,         // saving would give another user's file a new owner or group

@@ -9,8 +9,8 @@
 namespace velumin {
 
 class Win32MessageBoxes : public MessageBoxes {
- public:
-  void show(const Text& text, const Text& title, 图标 icon) override;
+ protected:
+  void present(const Text& text, const Text& title, 图标 icon) override;
 };
 
 }  // namespace velumin

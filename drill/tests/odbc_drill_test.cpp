@@ -96,6 +96,24 @@ TEST(OdbcDrill, SqlTextInTheFirstColumnNeverReachesTheDriver) {
   EXPECT_EQ(控件.text(标签_易忘词), "已从易忘词库删除");
   EXPECT_TRUE(FlaggedSerials(database).empty());
 
+  // Another program renumbers the word on screen: the update runs and matches no row. That is told,
+  // and neither the screen nor the drill claims a mark the sheet does not have.
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, U8(u8"update \"sheet1$\" set 序号 = 103 where 序号 = 3").c_str(), nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  控件.setText(标签_易忘词, "");
+  加入易忘词库(环境);
+  EXPECT_EQ(数据源->RowsChanged(), 0);
+  ASSERT_EQ(消息框.boxes.size(), 1u);
+  EXPECT_EQ(TextToUtf8(消息框.boxes[0].text),
+            U8(u8"未能加入易忘词库：该词（序号 3）已不在词汇表中，可能已被其他程序改动或删除，工作簿未改动。"
+               u8"请重新选词库后再背默。"));
+  EXPECT_EQ(控件.text(标签_易忘词), "");
+  EXPECT_EQ(状态.背默词表[2][7], "");
+  EXPECT_TRUE(FlaggedSerials(database).empty());
+
   数据源.reset();
 }
 

@@ -179,6 +179,32 @@ TEST_F(热键测试, DispatchComparesTheSlots) {
   EXPECT_EQ(状态.当前位置, 2);
 }
 
+// Up on a mark the workbook refuses opens a box. Every key that arrives while it is open (the held
+// key's repeats, or any other) does nothing behind it; once it is closed the keys act again.
+TEST_F(热键测试, KeysWhileABoxIsOpenDoNothing) {
+  注册热键(环境, 服务, 窗口, 标签4句柄);
+  造背默();
+  数据源.refuseExecute("update [sheet1$] set 易忘词库 = 1 where 序号 = 2", "工作簿是只读的。");
+  消息框.whileOpen = [&] {
+    if (消息框.boxes.size() > 1) return;  // a second box is already the fault
+    for (int 键 : {kVkUp, kVkUp, kVkRight, kVkLeft, kVkDown, kVkSpace}) 服务.按(键);
+  };
+  控件.writes.clear();
+  数据源.log.clear();
+
+  EXPECT_TRUE(服务.按(kVkUp));
+  ASSERT_EQ(消息框.boxes.size(), 1u);
+  EXPECT_EQ(消息框.boxes[0].text, "未能加入易忘词库：工作簿是只读的。");
+  EXPECT_EQ(数据源.log, std::vector<Text>{"Execute update [sheet1$] set 易忘词库 = 1 where 序号 = 2"});
+  EXPECT_EQ(状态.当前位置, 2);
+  EXPECT_TRUE(控件.writes.empty());
+  EXPECT_FALSE(消息框.showing());
+
+  消息框.whileOpen = nullptr;
+  EXPECT_TRUE(服务.按(kVkRight));
+  EXPECT_EQ(状态.当前位置, 3);
+}
+
 TEST(热键服务, UnregisterRefusesWhatItDoesNotHold) {
   假服务 服务;
   const std::int32_t 标识 = 服务.Register(窗口, 标签4句柄, 0, kVkLeft);

@@ -84,6 +84,7 @@ bool Refused(Error e);      // no permission
 bool Busy(Error e);         // the lock is held elsewhere, or its file is being deleted: wait
 bool NoLocks(Error e);      // the file system keeps no locks (a network share without a lock service)
 bool CannotExchange(Error e);  // the file system cannot exchange two names in one step
+bool InUse(Error e);        // another program has the file open without sharing what we ask
 std::string Message(Error e);
 
 // The folder `path` names, opened. Links on the way are followed.

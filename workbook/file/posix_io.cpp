@@ -134,6 +134,7 @@ bool Refused(Error e) { return e == EACCES || e == EPERM || e == EROFS; }
 bool Busy(Error e) { return e == EWOULDBLOCK; }
 bool NoLocks(Error e) { return e == ENOLCK || e == ENOTSUP; }
 bool CannotExchange(Error e) { return e == EINVAL || e == ENOSYS || e == ENOTSUP; }
+bool InUse(Error) { return false; }  // nothing here refuses a file because another program has it open
 std::string Message(Error e) { return std::strerror(static_cast<int>(e)); }
 
 Error OpenFolder(const std::string& path, Folder& out) {

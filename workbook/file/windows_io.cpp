@@ -140,6 +140,7 @@ bool Refused(Error e) { return e == ERROR_ACCESS_DENIED; }
 bool Busy(Error e) { return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING || e == ERROR_DELETE_PENDING; }
 bool NoLocks(Error e) { return e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION; }
 bool CannotExchange(Error e) { return e == ERROR_NOT_SUPPORTED; }
+bool InUse(Error e) { return e == ERROR_SHARING_VIOLATION; }
 
 std::string Message(Error error) {
   wchar_t* buffer = nullptr;
@@ -328,10 +329,21 @@ Error Rename(const Folder& folder, const std::string& from, const std::string& t
   if (Error e = Injected(BeforeCall("rename"))) return e;
   // One rename, all or nothing, on disk before it returns. It fails while another program holds
   // the workbook open without delete sharing (a spreadsheet program does): the old file stays.
-  return MoveFileExW(Full(folder, from).c_str(), Full(folder, to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : GetLastError();
+  const std::wstring target = Full(folder, to);
+  if (MoveFileExW(Full(folder, from).c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return 0;
+  const DWORD error = GetLastError();
+  if (error != ERROR_ACCESS_DENIED) return error;
+  // Windows answers "access denied" for a target held open without delete sharing too; asking for
+  // the right to delete it tells that holder from a real refusal.
+  HANDLE probe = CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return error;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : error;
 }
 
 // Ours alone can be told from the name form: comparing owners would take the file's security

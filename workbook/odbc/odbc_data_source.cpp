@@ -211,11 +211,16 @@ class OdbcDataSource final : public DataSource {
   }
 
   bool Execute(const Text& statement) override {
-    SQLHSTMT stmt = Run(statement);
+    bool no_data = false;
+    SQLHSTMT stmt = Run(statement, &no_data);
     if (stmt == SQL_NULL_HANDLE) return false;
     SQLLEN rows = -1;
     rows_changed_.reset();
-    if (Succeeded(SQLRowCount(stmt, &rows)) && rows >= 0) rows_changed_ = rows;
+    // SQL_NO_DATA is the driver's word for "no row matched", whatever SQLRowCount answers after it.
+    if (no_data)
+      rows_changed_ = 0;
+    else if (Succeeded(SQLRowCount(stmt, &rows)) && rows >= 0)
+      rows_changed_ = rows;
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     last_error_.clear();
     return true;
@@ -243,8 +248,8 @@ class OdbcDataSource final : public DataSource {
   };
 
   // Runs a statement on a fresh statement handle; the handle, or null with last_error_ set. An update
-  // that matches no row answers SQL_NO_DATA, which is a success.
-  SQLHSTMT Run(const Text& statement) {
+  // that matches no row answers SQL_NO_DATA, which is a success; `no_data` tells it.
+  SQLHSTMT Run(const Text& statement, bool* no_data = nullptr) {
     if (statement.empty()) {
       last_error_ = SourceErrorText(SourceError::EmptyStatement);
       return SQL_NULL_HANDLE;
@@ -259,6 +264,7 @@ class OdbcDataSource final : public DataSource {
       return SQL_NULL_HANDLE;
     }
     const SQLRETURN r = odbc_text::ExecDirect(stmt, statement);
+    if (no_data) *no_data = r == SQL_NO_DATA;
     if (Succeeded(r) || r == SQL_NO_DATA) return stmt;
     last_error_ = OdbcRejectedText(Diagnostics(SQL_HANDLE_STMT, stmt));
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);

@@ -64,6 +64,7 @@ std::string Utf8(const fs::path& p) {
 struct Outcome {
   bool reported = false;  // what the drill shows: the caption was written
   Text error;             // the data source's last error
+  std::vector<Text> told;  // the message boxes the drill showed
   Bytes file;
   Text field8;            // the drill's copy
   Text table_field8;      // the data source's table
@@ -108,6 +109,7 @@ struct Bench {
     xls::io::ObserveCalls({});
 
     out.reported = !controls.writes.empty();
+    for (const auto& box : boxes.boxes) out.told.push_back(box.text);
     out.error = source.LastError();
     if (fs::is_regular_file(path)) out.file = ReadFile(path);  // never a FIFO planted there
     out.field8 = state.背默词表[0][7];
@@ -189,10 +191,15 @@ TEST(SaveFaults, EveryFailingCallLeavesTheReportedOutcomeTrue) {
           auto& cell = table[{FaultName(fault), clean.calls[n - 1]}];
           (got.reported ? cell.first : cell.second)++;
           if (got.reported) {
+            EXPECT_TRUE(got.told.empty());
             EXPECT_EQ(got.file, clean.file) << "success, but the file is not what a clean run saves";
             EXPECT_EQ(got.field8, op.new_flag);
             EXPECT_EQ(got.table_field8, op.new_flag);
           } else {
+            // every failure is told, with the data source's reason
+            ASSERT_EQ(got.told.size(), 1u);
+            EXPECT_NE(got.error, "");
+            EXPECT_NE(got.told[0].find(got.error), Text::npos);
             EXPECT_EQ(got.file, op.start) << "failure, but the file changed";
             EXPECT_EQ(got.field8, op.old_flag);
             EXPECT_EQ(got.table_field8, op.old_flag);

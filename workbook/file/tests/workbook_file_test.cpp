@@ -102,14 +102,14 @@ class FileTest : public ::testing::Test {
     return names;
   }
   // The save must fail with Io and leave the folder exactly as it was.
-  void ExpectRefused(const std::string& path, const Bytes& bytes) {
+  void ExpectRefused(const std::string& path, const Bytes& bytes, XlsErrorCode code = XlsErrorCode::Io) {
     const auto before = Files();
     const Bytes content = ReadFile(file_);
     try {
       SaveAtomically(path, bytes);
       ADD_FAILURE() << "saved " << path;
     } catch (const XlsError& e) {
-      EXPECT_EQ(e.code(), XlsErrorCode::Io);
+      EXPECT_EQ(e.code(), code) << e.what();
       EXPECT_NE(std::string(e.what()), "");
     }
     EXPECT_EQ(Files(), before);  // no temporary file left behind
@@ -315,7 +315,7 @@ TEST_F(FileTest, SymbolicLinkSurvivesAndItsTargetIsSaved) {  // POSIX only: Wine
 
 #ifdef _WIN32
 // Windows only: a spreadsheet program keeps the workbook open without delete sharing: the save
-// fails cleanly while it does, and works once it has let go.
+// fails cleanly while it does, named as the other program's hold, and works once it has let go.
 TEST_F(FileTest, SaveWhileAnotherProcessHoldsTheWorkbook) {
   const fs::path marker = dir_.parent_path() / (dir_.filename().wstring() + L".held");
   std::wstring command = L"\"" + (fs::current_path() / VELUMIN_HOLD_FILE).wstring() + L"\" \"" + file_.wstring() +
@@ -329,7 +329,7 @@ TEST_F(FileTest, SaveWhileAnotherProcessHoldsTheWorkbook) {
   ASSERT_TRUE(fs::exists(marker)) << "the holder did not start";
   const FileFingerprint before = ReadFileSnapshot(path_).fingerprint;
 
-  ExpectRefused(path_, Content(6000, 6));
+  ExpectRefused(path_, Content(6000, 6), XlsErrorCode::InUse);
   EXPECT_FALSE(ChangedOnDisk(path_, before));
 
   fs::remove(marker);

@@ -391,6 +391,29 @@ TEST(Updates, AnOutsideEditIsReadBeforeTheUpdate) {
   EXPECT_EQ(book->writes.size(), 1u);
 }
 
+// A workbook another program holds open (Excel, WPS) is named as such at every stage of an update,
+// never as changed or unwritable, and with what to do; nothing is written and the table stays.
+TEST(Updates, AWorkbookHeldByAnotherProgramIsNamed) {
+  enum Stage { Turn, Refresh, Save };
+  for (const Stage stage : {Turn, Refresh, Save}) {
+    SCOPED_TRACE(stage);
+    std::shared_ptr<MemoryWorkbook> book;
+    auto ds = OpenRows({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}}, &book);
+    if (stage == Turn) book->refuse_turn = xls::XlsErrorCode::InUse;
+    if (stage == Refresh) {
+      book->sheet = testing::MakeSheet({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}});
+      book->changed_elsewhere = true;
+      book->refuse_refresh = xls::XlsErrorCode::InUse;
+    }
+    if (stage == Save) book->refuse_write = xls::XlsErrorCode::InUse;
+    EXPECT_FALSE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
+    EXPECT_EQ(ds->LastError(), Text("工作簿正被其他程序（如 Excel 或 WPS）占用，请关闭该程序后再试一次，"
+                                    "或重新启动本程序。工作簿未改动。"));
+    EXPECT_TRUE(book->writes.empty());
+    EXPECT_EQ(Count(*ds, 语句::易忘词计数), 0);
+  }
+}
+
 TEST(Updates, ReadOnlyConnectionRefusesUpdates) {
   auto book = std::make_shared<MemoryWorkbook>();
   book->sheet = testing::MakeSheet({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}});
