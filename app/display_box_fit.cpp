@@ -1,0 +1,121 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/display_box_fit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/qt_controls.h"
+
+namespace velumin {
+
+namespace {
+
+void SetSize(QTextDocument& document, int pixels, bool wrapped) {
+  QTextCursor cursor(&document);
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  QTextCharFormat size;
+  size.setProperty(QTextFormat::FontPixelSize, pixels);
+  cursor.mergeCharFormat(size);
+  cursor.mergeBlockCharFormat(size);
+  QTextBlockFormat pitch;
+  pitch.setLineHeight(LinePitch(pixels), QTextBlockFormat::FixedHeight);
+  cursor.mergeBlockFormat(pitch);
+  cursor.endEditBlock();
+  QTextOption option = document.defaultTextOption();
+  option.setWrapMode(wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  document.setDefaultTextOption(option);
+}
+
+void SetMargins(QTextDocument& document, int top, int side) {
+  QTextFrameFormat frame = document.rootFrame()->frameFormat();
+  frame.setTopMargin(top);
+  frame.setBottomMargin(0);
+  frame.setLeftMargin(side);
+  frame.setRightMargin(side);
+  document.rootFrame()->setFrameFormat(frame);
+}
+
+int Widest(const QTextDocument& document) {
+  qreal widest = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; layout && i < layout->lineCount(); ++i) widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+  }
+  return static_cast<int>(std::ceil(widest));
+}
+
+}  // namespace
+
+InkLayout MeasureInk(const QTextDocument& source, int pixels, int width, int wrapWidth, qreal ratio) {
+  std::unique_ptr<QTextDocument> document(source.clone());
+  const int side = (width - (wrapWidth > 0 ? wrapWidth : width - 2 * kInkClearance)) / 2;
+  SetMargins(*document, 0, side);
+  SetSize(*document, pixels, wrapWidth > 0);
+  document->setTextWidth(width);
+
+  InkLayout ink;
+  ink.widest = Widest(*document);
+  // A fixed line height puts the baseline at four fifths of it: tall glyphs reach above the line.
+  const int pad = pixels;
+  const int height = static_cast<int>(std::ceil(document->size().height())) + 2 * pad;
+  QImage image(QSize(width, height) * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.translate(0, pad);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document->documentLayout()->draw(&painter, context);
+  }
+  int top = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    if (std::any_of(row, row + image.width(), [](QRgb p) { return qAlpha(p) != 0; })) {
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+  }
+  if (top < 0) return ink;
+  ink.inkTop = static_cast<int>(std::floor(top / ratio)) - pad;
+  ink.inkBottom = static_cast<int>(std::ceil(bottom / ratio)) - pad;
+  return ink;
+}
+
+DisplayFit FitBoxText(const QTextEdit* box, const QTextDocument& text) {
+  const int margin = box->property(kBoxMargin).toInt();
+  const QSize area = box->viewport()->size();
+  const DisplayBox shape{area.width() - 2 * margin, area.height() - 2 * margin,
+                         (box->property(kBoxAlignment).toInt() & Qt::AlignHCenter) != 0};
+  const qreal ratio = box->devicePixelRatioF();
+  return FitDisplayText(shape, [&](int pixels, int wrapWidth) {
+    return MeasureInk(text, pixels, shape.width, wrapWidth, ratio);
+  });
+}
+
+void LayOutBox(QTextEdit* box, const DisplayFit& fit) {
+  const int margin = box->property(kBoxMargin).toInt();
+  QTextDocument* document = box->document();
+  document->setDocumentMargin(0);
+  SetMargins(*document, margin + fit.shift, margin + kInkClearance);
+  box->setLineWrapMode(QTextEdit::FixedPixelWidth);
+  box->setLineWrapColumnOrWidth(box->viewport()->width());
+  box->setWordWrapMode(fit.wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+}
+
+}  // namespace velumin
