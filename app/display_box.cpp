@@ -55,9 +55,8 @@ QTextCharFormat RunFormat(const QFont& boxFont, TextLanguage language, int pixel
 // The paragraphs of the text in the box's alignment, at the size, each run in its language's face.
 void WriteRuns(QTextCursor& cursor, const QTextEdit* box, const QString& shown, const std::vector<LanguageRun>& runs,
                int pixels) {
-  QTextBlockFormat paragraph;
+  QTextBlockFormat paragraph = LinePitch(box->font(), pixels);
   paragraph.setAlignment(Qt::Alignment(box->property(kBoxAlignment).toInt()));
-  paragraph.setLineHeight(LinePitch(pixels), QTextBlockFormat::FixedHeight);
   QTextCharFormat empty;
   empty.setProperty(QTextFormat::FontPixelSize, pixels);
   cursor.setBlockFormat(paragraph);
@@ -136,9 +135,9 @@ void SetDisplayBoxText(QTextEdit* box, const Text& value) {
   WriteRuns(cursor, box, shown, runs, fit.pixels);
   cursor.endEditBlock();
 
-  // show the beginning, as a box without scroll bars must
+  // show the beginning where the fit placed it, as a box without scroll bars must
   box->moveCursor(QTextCursor::Start);
-  box->ensureCursorVisible();
+  ShowFittedText(box);
 }
 
 Text DisplayBoxText(const QTextEdit* box) {

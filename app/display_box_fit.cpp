@@ -5,6 +5,7 @@
 #include "app/display_box_fit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -32,19 +33,20 @@ void SetSize(QTextDocument& document, int pixels, bool wrapped) {
   size.setProperty(QTextFormat::FontPixelSize, pixels);
   cursor.mergeCharFormat(size);
   cursor.mergeBlockCharFormat(size);
-  QTextBlockFormat pitch;
-  pitch.setLineHeight(LinePitch(pixels), QTextBlockFormat::FixedHeight);
-  cursor.mergeBlockFormat(pitch);
+  cursor.mergeBlockFormat(LinePitch(document.defaultFont(), pixels));
   cursor.endEditBlock();
   QTextOption option = document.defaultTextOption();
   option.setWrapMode(wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   document.setDefaultTextOption(option);
 }
 
-void SetMargins(QTextDocument& document, int top, int side) {
+// Property of a display box: the rows its view is scrolled down by.
+constexpr char kBoxScroll[] = "boxScroll";
+
+void SetMargins(QTextDocument& document, int top, int side, int bottom = 0) {
   QTextFrameFormat frame = document.rootFrame()->frameFormat();
   frame.setTopMargin(top);
-  frame.setBottomMargin(0);
+  frame.setBottomMargin(bottom);
   frame.setLeftMargin(side);
   frame.setRightMargin(side);
   document.rootFrame()->setFrameFormat(frame);
@@ -61,18 +63,19 @@ int Widest(const QTextDocument& document) {
 
 }  // namespace
 
-InkLayout MeasureInk(const QTextDocument& source, int pixels, int width, int wrapWidth, qreal ratio) {
+InkLayout MeasureInk(const QTextDocument& source, int pixels, int width, int wrapWidth, qreal ratio,
+                     QPaintDevice* device) {
   std::unique_ptr<QTextDocument> document(source.clone());
+  document->documentLayout()->setPaintDevice(device);
   const int side = (width - (wrapWidth > 0 ? wrapWidth : width - 2 * kInkClearance)) / 2;
   SetMargins(*document, 0, side);
   SetSize(*document, pixels, wrapWidth > 0);
   document->setTextWidth(width);
 
   InkLayout ink;
-  ink.widest = Widest(*document);
-  // A fixed line height puts the baseline at four fifths of it: tall glyphs reach above the line.
   const int pad = pixels;
-  const int height = static_cast<int>(std::ceil(document->size().height())) + 2 * pad;
+  const int height = static_cast<int>(std::ceil(document->size().height())) + 2 * pad;  // lays it out
+  ink.widest = Widest(*document);
   QImage image(QSize(width, height) * ratio, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
@@ -99,12 +102,12 @@ InkLayout MeasureInk(const QTextDocument& source, int pixels, int width, int wra
 
 DisplayFit FitBoxText(const QTextEdit* box, const QTextDocument& text) {
   const int margin = box->property(kBoxMargin).toInt();
-  const QSize area = box->viewport()->size();
+  const QSize area = box->contentsRect().size();  // the viewport, also before the box is first shown
   const DisplayBox shape{area.width() - 2 * margin, area.height() - 2 * margin,
                          (box->property(kBoxAlignment).toInt() & Qt::AlignHCenter) != 0};
   const qreal ratio = box->devicePixelRatioF();
   return FitDisplayText(shape, [&](int pixels, int wrapWidth) {
-    return MeasureInk(text, pixels, shape.width, wrapWidth, ratio);
+    return MeasureInk(text, pixels, shape.width, wrapWidth, ratio, box->document()->documentLayout()->paintDevice());
   });
 }
 
@@ -112,10 +115,27 @@ void LayOutBox(QTextEdit* box, const DisplayFit& fit) {
   const int margin = box->property(kBoxMargin).toInt();
   QTextDocument* document = box->document();
   document->setDocumentMargin(0);
-  SetMargins(*document, margin + fit.shift, margin + kInkClearance);
+  const int top = margin + fit.shift;
+  // below the text, room for the view to scroll by what the top cannot take
+  SetMargins(*document, std::max(top, 0), margin + kInkClearance, box->contentsRect().height());
+  box->setProperty(kBoxScroll, std::max(-top, 0));
   box->setLineWrapMode(QTextEdit::FixedPixelWidth);
-  box->setLineWrapColumnOrWidth(box->viewport()->width());
+  box->setLineWrapColumnOrWidth(box->contentsRect().width());
   box->setWordWrapMode(fit.wrapped ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+}
+
+void ShowFittedText(QTextEdit* box) {
+  box->verticalScrollBar()->setValue(box->property(kBoxScroll).toInt());
+  box->horizontalScrollBar()->setValue(0);
+}
+
+QTextBlockFormat LinePitch(const QFont& font, int pixels) {
+  QFont sized = font;
+  sized.setPixelSize(pixels);
+  const QFontMetricsF metrics(sized);
+  QTextBlockFormat format;
+  format.setLineHeight(pixels + 1 - std::ceil(metrics.ascent() + metrics.descent()), QTextBlockFormat::LineDistanceHeight);
+  return format;
 }
 
 }  // namespace velumin

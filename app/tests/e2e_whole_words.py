@@ -35,8 +35,9 @@ def main():
         xdo("windowactivate", "--sync", wid)
 
         def click(x, y):
-            xdo("mousemove", "--window", wid, "--sync", round(x * scale), round(y * scale), "click", "1")
-            time.sleep(0.3)
+            # no --sync: it waits for a move, and the same button is clicked again from where the pointer is
+            xdo("mousemove", "--window", wid, round(x * scale), round(y * scale), "click", "1")
+            time.sleep(0.4)
 
         def screenshot(name):
             path = os.path.join(work, "%s-x%d.png" % (name, scale))
