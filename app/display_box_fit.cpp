@@ -64,7 +64,7 @@ int Widest(const QTextDocument& document) {
 }  // namespace
 
 InkLayout MeasureInk(const QTextDocument& source, int pixels, int width, int wrapWidth, qreal ratio,
-                     QPaintDevice* device) {
+                     QPaintDevice* device, int tallest) {
   std::unique_ptr<QTextDocument> document(source.clone());
   document->documentLayout()->setPaintDevice(device);
   const int side = (width - (wrapWidth > 0 ? wrapWidth : width - 2 * kInkClearance)) / 2;
@@ -76,6 +76,22 @@ InkLayout MeasureInk(const QTextDocument& source, int pixels, int width, int wra
   const int pad = pixels;
   const int height = static_cast<int>(std::ceil(document->size().height())) + 2 * pad;  // lays it out
   ink.widest = Widest(*document);
+  // Drawing is the slow part: a layout too wide, or with more lines of text than the box holds, is
+  // told without it. Blank lines before and after the text carry no ink.
+  if (ink.widest > width - 2 * kInkClearance) return ink;
+  int lines = 0, blank = 0;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (block.text().isEmpty()) {
+      blank += lines > 0;
+      continue;
+    }
+    lines += blank + (block.layout() ? block.layout()->lineCount() : 1);
+    blank = 0;
+  }
+  if ((lines - 1) * pixels > tallest) {
+    ink.inkBottom = (lines - 1) * pixels;
+    return ink;
+  }
   QImage image(QSize(width, height) * ratio, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
@@ -107,7 +123,8 @@ DisplayFit FitBoxText(const QTextEdit* box, const QTextDocument& text) {
                          (box->property(kBoxAlignment).toInt() & Qt::AlignHCenter) != 0};
   const qreal ratio = box->devicePixelRatioF();
   return FitDisplayText(shape, [&](int pixels, int wrapWidth) {
-    return MeasureInk(text, pixels, shape.width, wrapWidth, ratio, box->document()->documentLayout()->paintDevice());
+    return MeasureInk(text, pixels, shape.width, wrapWidth, ratio, box->document()->documentLayout()->paintDevice(),
+                      shape.height - 2 * kInkClearance);
   });
 }
 

@@ -19,9 +19,10 @@ namespace velumin {
 
 // The text of `document` set at `pixels`, laid out `width` wide (wrapping there when wrapWidth is not
 // 0) for the paint device `device` (the box's, whose resolution places the lines), its ink measured
-// at the device pixel ratio `ratio` and given in the box's pixels.
+// at the device pixel ratio `ratio` and given in the box's pixels. A layout wider than the width, or
+// with more lines than `tallest` rows hold, is returned unmeasured: it does not fit anyway.
 InkLayout MeasureInk(const QTextDocument& document, int pixels, int width, int wrapWidth, qreal ratio,
-                     QPaintDevice* device);
+                     QPaintDevice* device, int tallest);
 
 // How `text` (the box's runs in their faces, at any size) fits the box.
 DisplayFit FitBoxText(const QTextEdit* box, const QTextDocument& text);

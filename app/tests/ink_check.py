@@ -37,8 +37,9 @@ class Box:
         edge = {(x, y) for x in range(w) for y in (0, h - 1)} | {(x, y) for y in range(h) for x in (0, w - 1)}
         return sum(self.ink(x, y) for x, y in edge)
 
-    def sentinels(self):
-        """The solid dark squares at least 4 pixels across: ■, which no stroke of a glyph makes."""
+    def sentinels(self, scale=1):
+        """The solid dark squares at least 6 pixels across at scale 1: ■, at any size the windows
+        choose, and not the dot of a colon, which is a small square at the full height."""
         w, h, rgb = self.width, self.height, self.rgb
         dark = {i for i in range(w * h) if 0.299 * rgb[3 * i] + 0.587 * rgb[3 * i + 1] + 0.114 * rgb[3 * i + 2] < 100}
         found = 0
@@ -55,6 +56,6 @@ class Box:
                         stack.append(n)
             xs, ys = [i % w for i in part], [i // w for i in part]
             bw, bh = max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
-            if min(bw, bh) >= 4 and 0.75 <= bw / bh <= 1.34 and len(part) >= 0.9 * bw * bh:
+            if min(bw, bh) >= 6 * scale and 0.75 <= bw / bh <= 1.34 and len(part) >= 0.9 * bw * bh:
                 found += 1
         return found

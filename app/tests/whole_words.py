@@ -44,7 +44,7 @@ def drill(click, screenshot, scale, check, shots=None, tag=""):
         for i, label in enumerate(LABELS):
             png = screenshot("prompt-%s-%d" % (kind, i))
             prompt = box(png, PROMPT)
-            edge, marks = prompt.edge_ink(), prompt.sentinels()
+            edge, marks = prompt.edge_ink(), prompt.sentinels(scale)
             rows.append((label, kind, edge, marks))
             check(edge == 0, "%s, %s prompt: %d ink pixels on the box's edge" % (label, kind, edge))
             check(marks == 1, "%s, %s prompt: %d sentinels, not 1" % (label, kind, marks))
@@ -54,7 +54,7 @@ def drill(click, screenshot, scale, check, shots=None, tag=""):
                 click(*REVEAL)
                 png = screenshot("entry-%d" % i)
                 entry = box(png, ENTRY)
-                edge, marks = entry.edge_ink(), entry.sentinels()
+                edge, marks = entry.edge_ink(), entry.sentinels(scale)
                 rows.append((label, "entry", edge, marks))
                 check(edge == 0, "%s, entry: %d ink pixels on the box's edge" % (label, edge))
                 check(marks == 4, "%s, entry: %d sentinels, not 4 (one a field)" % (label, marks))
