@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "app/display_box_fit.h"
 #include "app/qt_controls.h"
 #include "app/qt_text.h"
 #include "drill/prompt_language.h"
@@ -43,11 +44,26 @@ void Mark(std::vector<TextLanguage>& languages, int from, int to, TextLanguage l
   for (int i = from; i < to; ++i) languages[static_cast<std::size_t>(i)] = language;
 }
 
-QTextCharFormat RunFormat(const QFont& boxFont, TextLanguage language) {
+QTextCharFormat RunFormat(const QFont& boxFont, TextLanguage language, int pixels) {
   QTextCharFormat format;
   const QFont font = LanguageFont(boxFont, language);
   if (font.families() != boxFont.families()) format.setFontFamilies(font.families());
+  format.setProperty(QTextFormat::FontPixelSize, pixels);
   return format;
+}
+
+// The paragraphs of the text in the box's alignment, at the size, each run in its language's face.
+void WriteRuns(QTextCursor& cursor, const QTextEdit* box, const QString& shown, const std::vector<LanguageRun>& runs,
+               int pixels) {
+  QTextBlockFormat paragraph = LinePitch(box->font(), pixels);
+  paragraph.setAlignment(Qt::Alignment(box->property(kBoxAlignment).toInt()));
+  QTextCharFormat empty;
+  empty.setProperty(QTextFormat::FontPixelSize, pixels);
+  cursor.setBlockFormat(paragraph);
+  cursor.setBlockCharFormat(empty);
+  // line breaks inside a run open paragraphs of the same format
+  for (const LanguageRun& run : runs)
+    cursor.insertText(shown.mid(run.start, run.length), RunFormat(box->font(), run.language, pixels));
 }
 
 }  // namespace
@@ -102,27 +118,26 @@ void SetDisplayBoxText(QTextEdit* box, const Text& value) {
     runs.push_back({0, static_cast<int>(shown.size()), 提示语言(caption ? FromQString(caption->text()) : Text(), value)});
   }
 
-  QTextBlockFormat paragraph;
-  paragraph.setAlignment(Qt::Alignment(box->property(kBoxAlignment).toInt()));
-  if (const QVariant height = box->property(kBoxLineHeight); height.isValid())
-    paragraph.setLineHeight(height.toInt(), QTextBlockFormat::FixedHeight);
+  // Measured on a copy first, so that the box itself changes once.
+  QTextDocument measured;
+  measured.setDefaultFont(box->font());
+  QTextCursor scratch(&measured);
+  WriteRuns(scratch, box, shown, runs, kDisplayPixels);
+  const DisplayFit fit = FitBoxText(box, measured);
 
   QTextDocument* document = box->document();
   document->setUndoRedoEnabled(false);  // a drill writes thousands of texts; nothing is undone
+  LayOutBox(box, fit);
   QTextCursor cursor(document);
   cursor.beginEditBlock();
   cursor.select(QTextCursor::Document);
   cursor.removeSelectedText();
-  cursor.setBlockFormat(paragraph);
-  cursor.setBlockCharFormat(QTextCharFormat());
-  // line breaks inside a run open paragraphs of the same format
-  for (const LanguageRun& run : runs)
-    cursor.insertText(shown.mid(run.start, run.length), RunFormat(box->font(), run.language));
+  WriteRuns(cursor, box, shown, runs, fit.pixels);
   cursor.endEditBlock();
 
-  // show the beginning, as a box without scroll bars must
+  // show the beginning where the fit placed it, as a box without scroll bars must
   box->moveCursor(QTextCursor::Start);
-  box->ensureCursorVisible();
+  ShowFittedText(box);
 }
 
 Text DisplayBoxText(const QTextEdit* box) {

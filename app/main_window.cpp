@@ -61,8 +61,8 @@ void KeepLabelColour(QLabel* label) {
   label->setPalette(p);
 }
 
-// The display boxes: read-only, no frame, no scroll bars, their own colours and font. Lines keep a
-// fixed height of one pixel over the font size, so that one line of CJK text fits the 28-pixel prompt.
+// The display boxes: read-only, no frame, no scroll bars, their own colours and font. The text's size,
+// wrapping and place are fitted to the box whenever it is written (display_box.cpp).
 QTextEdit* MakeDisplayBox(QWidget* parent, Qt::Alignment alignment, const QFont& font, int margin) {
   auto* box = new QTextEdit(parent);
   box->setReadOnly(true);
@@ -77,7 +77,7 @@ QTextEdit* MakeDisplayBox(QWidget* parent, Qt::Alignment alignment, const QFont&
   box->setFont(font);
   box->document()->setDocumentMargin(margin);
   box->setProperty(kBoxAlignment, int(alignment));
-  box->setProperty(kBoxLineHeight, font.pixelSize() + 1);
+  box->setProperty(kBoxMargin, margin);
   QPalette p = box->palette();
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     p.setColor(group, QPalette::Base, kDisplayBackground);

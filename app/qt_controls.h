@@ -12,8 +12,8 @@ namespace velumin {
 
 // Property of a multi-line box holding its paragraph alignment (an int of Qt::Alignment).
 inline constexpr char kBoxAlignment[] = "boxAlignment";
-// Property of a multi-line box holding its fixed line height in pixels (an int; absent: the font's).
-inline constexpr char kBoxLineHeight[] = "boxLineHeight";
+// Property of a display box holding the margin its text keeps from the box's edges, in pixels.
+inline constexpr char kBoxMargin[] = "boxMargin";
 
 class QtControls : public Controls {
  public:

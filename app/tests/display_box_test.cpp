@@ -95,8 +95,10 @@ TEST_F(DisplayBoxTest, EachRunInItsLanguagesFace) {
   EXPECT_EQ(FaceAt(entry, static_cast<int>(shown.indexOf(u'桜'))), japanese);
   EXPECT_EQ(FaceAt(entry, static_cast<int>(shown.indexOf(u'名', shown.indexOf(u'[')))), chinese);
   EXPECT_EQ(FaceAt(entry, static_cast<int>(shown.indexOf(u'樱'))), chinese);
-  // the paragraphs keep the box's own format
-  EXPECT_EQ(entry->document()->lastBlock().blockFormat().lineHeight(), 28);
+  // a short entry keeps the full character height
+  QTextCursor at(entry->document());
+  at.setPosition(static_cast<int>(shown.indexOf(u'樱')) + 1);
+  EXPECT_EQ(at.charFormat().intProperty(QTextFormat::FontPixelSize), 27);
 
   QTextEdit* prompt_box = box("编辑框_显示");
   prompt("日文", "骨");

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "app/win32/win32_display_box.h"
 #include "app/win32/win32_lesson_box.h"
 #include "app/win32/win32_text.h"
 #include "core/control_catalogue.h"
@@ -43,30 +44,34 @@ LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wparam, LPARAM lp
   return DefSubclassProc(group, message, wparam, lparam);
 }
 
-// The display boxes. A disabled edit box draws its text grey; the revealed entry is disabled only so that it takes
-// neither focus nor selection, and reads black on its green as on Linux. Nothing else of the box
-// shows while it is disabled (no caret, no selection), so drawing its text is all there is.
-LRESULT CALLBACK DisplayBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
-  if (message == WM_PAINT && !IsWindowEnabled(box)) {
+// The display boxes draw their text themselves: fitted whole into the box and each line in the face
+// of its language, which an edit box cannot do; and black on green, where a disabled edit box
+// (the revealed entry, disabled only so that it takes neither focus nor selection) draws grey. While
+// the prompt holds a selection, the edit box draws it, so that the selection shows.
+LRESULT CALLBACK DisplayBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+  DWORD start = 0, end = 0;
+  if (message == WM_PAINT) SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (message == WM_PAINT && start == end) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(box, &paint);
-    RECT client, lines;
+    RECT client;
     GetClientRect(box, &client);
-    SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&lines));
     auto brush = reinterpret_cast<HBRUSH>(
         SendMessageW(GetParent(box), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
-    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
-    const UINT align = (GetWindowLongW(box, GWL_STYLE) & ES_CENTER) ? DT_CENTER : DT_LEFT;
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &lines,
-              align | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
-    SelectObject(dc, old);
+    const bool prompt = (GetWindowLongW(box, GWL_STYLE) & ES_CENTER) != 0;
+    DrawDisplayText(dc, client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE), text, prompt,
+                    reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)),
+                    *reinterpret_cast<const WindowFonts*>(data));
     EndPaint(box, &paint);
     return 0;
+  }
+  // A selection made or taken away changes what draws the box.
+  if (message == WM_LBUTTONUP || message == WM_KEYUP || message == WM_KILLFOCUS || message == WM_SETFOCUS) {
+    const LRESULT result = DefSubclassProc(box, message, wparam, lparam);
+    InvalidateRect(box, nullptr, TRUE);
+    return result;
   }
   // Tab leaves the box for the next control, as in the Linux window; a multi-line box would keep it.
   if (message == WM_GETDLGCODE)
@@ -160,7 +165,7 @@ void BuildControls(HWND window, const WindowFonts& fonts, Win32Controls& control
         // read-only, wrapping at the right edge, no scroll bars, no border
         w = create(0, L"EDIT", align | ES_MULTILINE | ES_READONLY | WS_TABSTOP);
         SendMessageW(w, EM_SETLIMITTEXT, 0, 0);
-        SetWindowSubclass(w, DisplayBoxProc, 0, 0);
+        SetWindowSubclass(w, DisplayBoxProc, 0, reinterpret_cast<DWORD_PTR>(&fonts));
         font = fonts.displayJapanese;
         break;
       case ControlKind::Component:
@@ -169,6 +174,9 @@ void BuildControls(HWND window, const WindowFonts& fonts, Win32Controls& control
     if (e.kind != ControlKind::Lesson) controls.add(name, e.kind, w);
     if (e.kind == ControlKind::Line) SendMessageW(w, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // A CJK face gives an edit box margins as wide as a character: a 20-pixel lesson box would show
+    // one digit of 45.
+    if (e.kind == ControlKind::Lesson) SendMessageW(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
     if (e.kind == ControlKind::Multi) FitLines(w);
     if (e.checked) SendMessageW(w, BM_SETCHECK, BST_CHECKED, 0);
     if (e.disabled) controls.setDisabled(name, 1);
