@@ -113,7 +113,8 @@ macro(velumin_nsis_before anchor addition)
   endif()
   string(REPLACE "${anchor}" "${addition}${anchor}" velumin_nsis "${velumin_nsis}")
 endmacro()
-velumin_nsis_before("  !insertmacro MUI_PAGE_WELCOME\n" "  !define MUI_WELCOMEPAGE_TEXT \"$(VeluminWelcomeText)\"\n")
+velumin_nsis_before("  !insertmacro MUI_PAGE_WELCOME\n" "  !define MUI_CUSTOMFUNCTION_GUIINIT VeluminGuiInit
+  !define MUI_WELCOMEPAGE_TEXT \"$(VeluminWelcomeText)\"\n")
 velumin_nsis_before("  @CPACK_NSIS_LICENSE_PAGE@\n" "  !define MUI_LICENSEPAGE_TEXT_BOTTOM \"$(VeluminLicenceBottom)\"\n")
 velumin_nsis_before("  !insertmacro MUI_PAGE_FINISH\n" "  !define MUI_FINISHPAGE_TEXT \"$(VeluminFinishText)\"
   !define MUI_FINISHPAGE_RUN

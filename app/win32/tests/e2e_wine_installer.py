@@ -162,9 +162,16 @@ def main():
     for name in ("VeluminWelcomeText", "VeluminLicenceBottom", "VeluminFinishText", "VeluminUninstallText"):
         got = sorted(re.findall(r"^LangString %s \$\{LANG_(\w+)\}" % name, texts, re.M))
         check(got == ["ENGLISH", "SIMPCHINESE", "TRADCHINESE"], "%s in %r" % (name, got))
-    for name in ("VeluminWelcomeText", "VeluminUninstallText"):
+    # The welcome and finish pages are InstallOptions pages (CPack's script uses the first Modern UI):
+    # a real line break ends their text, and a backslash starts an escape, so they break lines with
+    # \r\n and name the folder with its backslashes doubled ($VeluminFolderText).
+    for name, folder in (("VeluminWelcomeText", "$VeluminFolderText"), ("VeluminFinishText", "$VeluminFolderText"),
+                         ("VeluminUninstallText", "$PROFILE\\Velumin")):
         for line in re.findall(r"^LangString %s .*$" % name, texts, re.M):
-            check("$PROFILE\\Velumin" in line, "%s does not name the Velumin folder: %s" % (name, line))
+            check(folder in line, "%s does not name the Velumin folder: %s" % (name, line))
+            if folder != "$PROFILE\\Velumin":
+                check("$\\r" not in line and "$\\n" not in line and "$PROFILE" not in line,
+                      "%s breaks its InstallOptions page: %s" % (name, line))
     nlf = "/usr/share/nsis/Contrib/Language files/%s.nlf"
     for lang, button in (("SIMPCHINESE", "SimpChinese"), ("TRADCHINESE", "TradChinese")):
         lines = open(nlf % button, encoding="utf-8-sig").read().splitlines()
