@@ -26,7 +26,8 @@ struct Seen {
 };
 
 Seen QtTexts() {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("错误："), QStringLiteral("词汇表不存在。"), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("错误："), QStringLiteral("词汇表不存在。"),
+                  QMessageBox::Ok);
   QLineEdit edit;
   const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
   // the action's text carries its shortcut after a tab
