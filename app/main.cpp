@@ -10,6 +10,7 @@
 #include "app/neutral_shaping.h"
 #include "app/program_entry.h"
 #include "app/qt_message_boxes.h"
+#include "app/qt_translations.h"
 #include "app/startup.h"
 #include "workbook/source/workbook_data_source.h"
 
@@ -36,6 +37,7 @@ class QtProgramWindow : public velumin::程序窗口 {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  velumin::UseQtTranslations();
   velumin::UseNeutralShapingLanguage();
   velumin::程序状态 state;
   return velumin::运行程序(state, [&] { return std::make_unique<QtProgramWindow>(state); });

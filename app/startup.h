@@ -20,6 +20,11 @@ struct 文件系统 {
   std::function<bool(const Text& 路径)> 存在;
   // Put between the directory and the workbook's name, always, even after a root's own one.
   Text 分隔符 = "/";
+  // The learner's own Velumin folder, where the menu entry starts the program (empty when unknown),
+  // and that menu entry as the learner finds it: the missing-workbook message names both, so a
+  // program started from anywhere else tells where the word list belongs.
+  std::function<Text()> 学习文件夹 = [] { return Text(); };
+  Text 菜单项 = Text();
 };
 
 // The operating system's own (startup_files_posix.cpp, startup_files_windows.cpp).

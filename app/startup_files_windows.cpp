@@ -49,8 +49,28 @@ bool 目录项存在(const Text& 路径) {
   return true;
 }
 
+// %USERPROFILE%\Velumin, the folder the installer makes and its Start-menu entry starts the program in.
+Text 读学习文件夹() {
+  std::u16string profile;
+  DWORD size = GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0);
+  while (size > 0) {
+    profile.assign(size, u'\0');
+    const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", reinterpret_cast<wchar_t*>(profile.data()), size);
+    if (n == 0) break;
+    if (n < size) {
+      profile.resize(n);
+      if (profile.back() != u'\\') profile += u'\\';
+      return Utf16ToText(profile + u"Velumin");
+    }
+    size = n;
+  }
+  return Text();
+}
+
 }  // namespace
 
-文件系统 真实文件系统() { return 文件系统{读当前目录, 目录项存在, "\\"}; }
+文件系统 真实文件系统() {
+  return 文件系统{读当前目录, 目录项存在, "\\", 读学习文件夹, "「开始」菜单中的“Velumin”"};
+}
 
 }  // namespace velumin

@@ -24,6 +24,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own texts (the message boxes' buttons, the edit boxes' menus) in the user's language: the
+# program loads qtbase_*.qm from this package; the libraries come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 # The window's Chinese and Japanese texts need a CJK font. On a Wayland desktop (Debian's default
 # GNOME and Plasma sessions) Qt's Wayland plugin runs the window natively, scaled by the compositor;
 # without it the window still works through XWayland, so it is a recommendation, not a dependency.

@@ -11,6 +11,8 @@ VELUMIN_PACKAGES=(
   build-essential g++ clang cmake ninja-build pkg-config git locales
   # libraries
   qt6-base-dev qt6-base-dev-tools libxcb1-dev
+  # Qt's own texts in Chinese (the program loads them; the widget tests check a button)
+  qt6-translations-l10n
   libsqlite3-dev unixodbc unixodbc-dev odbcinst libsqliteodbc libfreexl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfontconfig-dev
   # fonts for the Chinese and Japanese texts of the window; a second Japanese face for the tests

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -102,16 +103,38 @@ TEST_F(StartupTest, ConnectionStringTakesThePathUnchanged) {
   }
 }
 
+// The message names the learner's folder and the menu entry that starts there, when they are known.
 TEST_F(StartupTest, MissingWorkbookShowsTheBoxAndEndsTheProgram) {
+  const Text 缺少 = "词汇表“新标准日本语初级词汇表.xls”不存在！请将“新标准日本语初级词汇表.xls”放入运行目录。";
+  const struct {
+    Text 文件夹, 菜单项, 说明;
+  } 例子[] = {
+      {"C:\\Users\\学生\\Velumin", "「开始」菜单中的“Velumin”",
+       缺少 + "\r\n\r\n您的词汇表应放在您的 Velumin 文件夹中：\r\nC:\\Users\\学生\\Velumin"
+              "\r\n请从「开始」菜单中的“Velumin”启动本程序，它就在这个文件夹中运行。"},
+      {"/home/学生/Velumin", "", 缺少 + "\r\n\r\n您的词汇表应放在您的 Velumin 文件夹中：\r\n/home/学生/Velumin"},
+      {"", "「开始」菜单中的“Velumin”", 缺少},  // no folder known: no menu entry that would start there
+  };
+  for (const auto& e : 例子) {
+    SCOPED_TRACE(TextToUtf8(e.文件夹));
+    RecordingMessageBoxes 新框;
+    处理环境 新环境{状态, 控件组, 数据源, 新框};
+    控件组.writes.clear();
+    文件系统 文件{[] { return Text("/d"); }, [](const Text&) { return false; }, "/", [&] { return e.文件夹; },
+                  e.菜单项};
+    EXPECT_EQ(启动(新环境, 文件), 启动结果::结束程序);
+    ASSERT_EQ(新框.boxes.size(), 1u);
+    EXPECT_EQ(新框.boxes[0].title, 错误);
+    EXPECT_EQ(新框.boxes[0].icon, 图标::错误);
+    EXPECT_EQ(新框.boxes[0].text, e.说明);
+    EXPECT_TRUE(数据源.log.empty());
+    EXPECT_TRUE(控件组.writes.empty());
+  }
+  // The file system a test builds without the two knows neither.
   有工作簿 = false;
-  控件组.writes.clear();
   EXPECT_EQ(运行(), 启动结果::结束程序);
   ASSERT_EQ(消息框.boxes.size(), 1u);
-  EXPECT_EQ(消息框.boxes[0].title, 错误);
-  EXPECT_EQ(消息框.boxes[0].icon, 图标::错误);
-  EXPECT_EQ(消息框.boxes[0].text, "词汇表“新标准日本语初级词汇表.xls”不存在！请将“新标准日本语初级词汇表.xls”放入运行目录。");
-  EXPECT_TRUE(数据源.log.empty());
-  EXPECT_TRUE(控件组.writes.empty());
+  EXPECT_EQ(消息框.boxes[0].text, 缺少);
 }
 
 // The program's entry over the real start-up: on each way out (start-up ending the program, the
@@ -166,6 +189,32 @@ TEST(RealFileSystem, CurrentDirectory) {
   ASSERT_FALSE(目录.empty());
   EXPECT_EQ(目录[0], '/');
   EXPECT_EQ(目录, Utf8ToText(std::filesystem::current_path().native()));
+}
+
+// velumin-launch starts the program in ~/Velumin: that is the folder the message names.
+TEST(RealFileSystem, LearnersFolderIsVeluminInHome) {
+  const char* 原来 = std::getenv("HOME");
+  const std::string 保存 = 原来 ? 原来 : "";
+  const struct {
+    const char8_t* home;  // the environment speaks UTF-8; nullptr: unset
+    Text 文件夹;
+  } 例子[] = {{u8"/home/学生", "/home/学生/Velumin"}, {u8"/", "/Velumin"}, {u8"", ""}, {nullptr, ""}};
+  for (const auto& e : 例子) {
+    const char* home = reinterpret_cast<const char*>(e.home);
+    SCOPED_TRACE(home ? home : "(unset)");
+    if (home) {
+      ::setenv("HOME", home, 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+    EXPECT_EQ(真实文件系统().学习文件夹(), e.文件夹);
+  }
+  if (原来) {
+    ::setenv("HOME", 保存.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  EXPECT_NE(真实文件系统().菜单项.find("Velumin"), Text::npos);
 }
 
 TEST_F(StartupTest, DirectoryOfTheWorkbookNamePasses) {

@@ -6,9 +6,9 @@
 
 # `cmake --install` into a fresh prefix: exactly the expected files, in their standard places; the
 # desktop entry and the AppStream metainfo pass their validators and name what is installed; every
-# PNG icon has the size of its folder; the man pages are compressed as Debian wants them (gzip -9n),
-# render without warnings and carry the version, and velumin-query's covers every option that its
-# --help lists; the version and the release date reach --version, the metainfo and the Debian
+# PNG icon has the size of its folder; the man pages (velumin(1) in Chinese too) are compressed as
+# Debian wants them (gzip -9n), render without warnings and carry the version, and velumin-query's
+# covers every option that its --help lists; the guide and the README are in the documents; the version and the release date reach --version, the metainfo and the Debian
 # changelog made from NEWS.md.
 #
 # Usage: install_test.sh CMAKE BUILD_DIR PROJECT_VERSION RELEASE_DATE APP_ID
@@ -38,7 +38,8 @@ expected=(
   "share/metainfo/$id.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$id.svg"
   share/man/man1/velumin.1.gz share/man/man1/velumin-launch.1.gz share/man/man1/velumin-query.1.gz
-  share/doc/velumin/copyright share/doc/velumin/changelog.gz
+  share/man/zh_CN/man1/velumin.1.gz
+  share/doc/velumin/copyright share/doc/velumin/changelog.gz share/doc/velumin/README.md share/doc/velumin/使用指南.md
   share/velumin/新标准日本语初级词汇表.xls
 )
 for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x${s}/apps/$id.png"); done
@@ -71,19 +72,30 @@ done
 
 # gzip -9n: no file name and no time in the header (flags 0, time 0), maximum compression.
 gzip_header() { od -An -tx1 -N9 "$1" | tr -d ' \n'; }
-for man in "$prefix"/share/man/man1/*.1.gz "$prefix/share/doc/velumin/changelog.gz"; do
+pages=("$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/zh_CN/man1/*.1.gz)
+for man in "${pages[@]}" "$prefix/share/doc/velumin/changelog.gz"; do
   [ -f "$man" ] || continue
   [ "$(gzip_header "$man")" = 1f8b08000000000002 ] || fail "$man is not compressed with gzip -9n: $(gzip_header "$man")"
 done
-for man in "$prefix"/share/man/man1/*.1.gz; do
+for man in "${pages[@]}"; do
   [ -f "$man" ] || continue
   page=$(basename "$man" .1.gz)
+  [[ $man == */zh_CN/* ]] && page=$page.zh_CN
+  # a Chinese page too: no line that cannot be broken or adjusted
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" >"$work/$page.txt" 2>"$work/$page.err" || fail "man $page failed"
   [ -s "$work/$page.err" ] && fail "man page $page warnings: $(cat "$work/$page.err")"
   # the header is the .TH line (the licence comment comes before it)
   zcat "$man" | grep -m1 '^\.TH ' | grep -qF "\"Velumin $version\"" ||
     fail "the header of $page does not name Velumin $version"
 done
+# The Chinese velumin(1) has every key and file of the English one, and names the installed guide.
+for section in '^\.TP$' '^\.B \./' '^\.B Esc$'; do
+  en=$(zcat "$prefix/share/man/man1/velumin.1.gz" | grep -c "$section")
+  zh=$(zcat "$prefix/share/man/zh_CN/man1/velumin.1.gz" | grep -c "$section")
+  [ "$en" = "$zh" ] || fail "velumin(1) has $en lines '$section', the Chinese page $zh"
+done
+guide=$(grep -o '/[^ ]*/share/doc/velumin/使用指南\.md' "$work/velumin.zh_CN.txt")
+[ -n "$guide" ] && [ -f "$prefix/share/doc/velumin/使用指南.md" ] || fail "the Chinese page names no installed guide: '$guide'"
 for option in $("$prefix/bin/velumin-query" --help | grep -o -- '--[a-z-]*' | sort -u); do
   grep -q -- "$option" "$work/velumin-query.txt" || fail "the man page does not mention $option"
 done

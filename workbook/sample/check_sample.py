@@ -5,7 +5,7 @@
 """Checks the generated sample workbook with xlrd: every cell as the CSV says (whole numbers as
 numbers, the flag column as text), and the word list as the program needs it: the eight columns,
 unique serial numbers, at least 10 words in each lesson 1 to 48, both categories in both volumes,
-flagged rows, and a few rows without 日文 or 中文.
+no word marked, and a few rows without 日文 or 中文.
 
 usage: check_sample.py WORKBOOK CSV"""
 import collections
@@ -55,16 +55,17 @@ def main(xls, csv_path):
         kinds = {row[6] for row in rows if first <= row[1] <= last}
         if kinds != {'单词', '短语'}:
             fail(f'lessons {first}-{last} hold categories {kinds}')
-    flagged = [row for row in rows if row[7] != '']
-    if not flagged or any(row[7] != '1' for row in flagged):
-        fail(f'flags: {[row[7] for row in flagged]}')
+    # A new learner's forgotten-words list starts empty.
+    flagged = [row[0] for row in rows if row[7] != '']
+    if flagged:
+        fail(f'marked in the sample: 序号 {flagged}')
     no_written = sum(1 for row in rows if row[3] == '')
     no_chinese = sum(1 for row in rows if row[5] == '')
     if not no_written or not no_chinese:
         fail('no row without 日文 or without 中文')
     if any(row[2] == '' for row in rows):
         fail('a row without kana')
-    print(f'OK {len(rows)} words, {len(flagged)} flagged, {no_written} without 日文, {no_chinese} without 中文')
+    print(f'OK {len(rows)} words, none marked, {no_written} without 日文, {no_chinese} without 中文')
 
 
 if __name__ == '__main__':

@@ -131,5 +131,22 @@ TEST_F(WindowsFileSystemTest, TheRealDataSourceOpensCountsAndSavesThere) {
   数据源->CloseRecordSet(句柄);
 }
 
+// The installer's Start-menu entry starts the program in %USERPROFILE%\Velumin: the folder the
+// missing-workbook message names.
+TEST(WindowsLearnersFolder, IsVeluminInTheProfile) {
+  wchar_t saved[MAX_PATH + 1] = {};
+  const bool had = GetEnvironmentVariableW(L"USERPROFILE", saved, MAX_PATH + 1) > 0;
+  const struct {
+    const wchar_t* profile;  // nullptr: unset
+    Text 文件夹;
+  } cases[] = {{L"C:\\users\\学生", "C:\\users\\学生\\Velumin"}, {L"D:\\", "D:\\Velumin"}, {nullptr, ""}};
+  for (const auto& c : cases) {
+    SetEnvironmentVariableW(L"USERPROFILE", c.profile);
+    EXPECT_EQ(真实文件系统().学习文件夹(), c.文件夹);
+  }
+  SetEnvironmentVariableW(L"USERPROFILE", had ? saved : nullptr);
+  EXPECT_NE(真实文件系统().菜单项.find("「开始」菜单"), Text::npos);
+}
+
 }  // namespace
 }  // namespace velumin
