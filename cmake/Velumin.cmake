@@ -35,6 +35,8 @@ endfunction()
 #                [SOURCES file...] [LIBS lib...]   a GoogleTest program built from these; OWN_MAIN: the
 #                                                  sources hold main() (the Qt tests' QApplication)
 #                [COMMAND arg...]                  or a command: a script or a program built elsewhere
+#                [DEFINITIONS NAME=value...]       compile definitions of the program
+#                [DEPENDS target...]               targets built before the test runs (tools, files)
 #                [TIMEOUT seconds]                 default 300
 #                [ENVIRONMENT VAR=value...] [LOCALES name...] [RESOURCE_LOCK name] [WORKING_DIRECTORY dir])
 #
@@ -43,7 +45,7 @@ endfunction()
 # Linux program can be started.
 function(velumin_test name)
   cmake_parse_arguments(T "GB18030;OWN_MAIN" "TIMEOUT;RESOURCE_LOCK;WORKING_DIRECTORY"
-                        "SOURCES;LIBS;COMMAND;ENVIRONMENT;LOCALES" ${ARGN})
+                        "SOURCES;LIBS;COMMAND;ENVIRONMENT;LOCALES;DEFINITIONS;DEPENDS" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "velumin_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
@@ -63,7 +65,21 @@ function(velumin_test name)
     if(T_GB18030)
       velumin_gb18030(${name})
     endif()
+    if(T_DEFINITIONS)
+      target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+    endif()
     set(T_COMMAND ${name})
+  elseif(T_DEFINITIONS)
+    message(FATAL_ERROR "velumin_test(${name}): DEFINITIONS need SOURCES")
+  endif()
+  if(T_DEPENDS)
+    if(TARGET ${name})
+      add_dependencies(${name} ${T_DEPENDS})
+    else()
+      # A command test: its targets join the default build.
+      add_custom_target(${name}_depends ALL)
+      add_dependencies(${name}_depends ${T_DEPENDS})
+    endif()
   endif()
   if(T_WORKING_DIRECTORY)
     add_test(NAME ${name} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})

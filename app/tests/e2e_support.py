@@ -20,8 +20,10 @@ import time
 import xlrd
 import xlwt
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from velumin_checks import HEADER, check, fail, failures  # noqa: E402,F401
+
 NAME = "新标准日本语初级词汇表.xls"
-HEADER = ["序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"]
 WORDS = [  # serial, kana, written form, part of speech, meaning; all of lesson 1
     (101, "さくら", "桜", "名", "樱花"),
     (102, "いぬ", "犬", "名", "狗"),
@@ -43,20 +45,8 @@ FORGOTTEN_WORDS = [
 # cell is empty or holds "".
 MARKED, UNMARKED = ("text", "1"), ("", "")
 
-failures = []
 processes = []
 work = tempfile.mkdtemp(prefix="velumin-e2e.")
-
-
-def fail(message):
-    print("FAIL:", message, flush=True)
-    failures.append(message)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    return condition
 
 
 def start(args, **kw):

@@ -16,12 +16,23 @@ constexpr size_t kListedCases = 20;  // cases per kind of problem named one by o
 
 namespace {
 
+// One problem in the user's language.
+std::string Problem(Say say, WorkbookProblem problem, std::string name = {}, std::string value = {},
+                    std::vector<std::string> names = {}, std::int64_t row = 0) {
+  ProblemDetail detail;
+  detail.name = std::move(name);
+  detail.value = std::move(value);
+  detail.names = std::move(names);
+  detail.row = row;
+  return say(ProblemSentence(problem, detail));
+}
+
 // Names up to kListedCases cases of one kind of problem, then how many more there are.
 void AddCases(std::vector<std::string>& problems, const std::vector<std::string>& cases, Say say) {
   for (size_t i = 0; i < cases.size() && i < kListedCases; ++i) problems.push_back(cases[i]);
   if (cases.size() > kListedCases)
-    problems.push_back(say("... and ", "……另有 ") + std::to_string(cases.size() - kListedCases) +
-                       say(" more like these", " 处类似问题"));
+    problems.push_back(Problem(say, WorkbookProblem::MoreCases, {}, {}, {},
+                               static_cast<std::int64_t>(cases.size() - kListedCases)));
 }
 
 }  // namespace
@@ -37,19 +48,16 @@ int Check(const std::string& path, Say say, std::ostream& out) {
   std::vector<std::string> problems;
   const xls::Sheet* sheet = FindSheet1(model);
   if (!sheet) {
-    problems.push_back(say("There is no sheet named sheet1; the sheets are: ", "没有名为 sheet1 的工作表；现有工作表：") +
-                       Join(SheetNames(model), say(", ", "、")) + say(".", "。"));
+    problems.push_back(Problem(say, WorkbookProblem::NoWordSheet, {}, {}, SheetNames(model)));
   } else {
     SheetLayout layout = LayoutSheet(*sheet);
     for (const RequiredColumn& n : RequiredColumns()) {
       const SheetColumn* column = FindColumn(layout, n.name);
       if (!column)
-        problems.push_back(say("The column ", "缺少列 ") + std::string(n.name) +
-                           say(" is missing (the first row must name it).", "（第一行须写明该列名）。"));
+        problems.push_back(Problem(say, WorkbookProblem::MissingColumn, std::string(n.name)));
       else if (column->numeric != n.numeric)
-        problems.push_back(say("The column ", "列 ") + std::string(n.name) +
-                           (n.numeric ? say(" is read as text; it must hold numbers.", " 被读作文本，它应当是数值。")
-                                      : say(" is read as numbers; it must hold text.", " 被读作数值，它应当是文本。")));
+        problems.push_back(Problem(say, n.numeric ? WorkbookProblem::NotNumbers : WorkbookProblem::NotText,
+                                   std::string(n.name)));
     }
 
     // Row by row, with the values the engine loads.
@@ -75,11 +83,8 @@ int Check(const std::string& path, Say say, std::ostream& out) {
         rows.push_back(sheet_row + 1);
       }
       if (flag_col >= 0 && values[flag_col].kind == TableValue::Kind::Text && values[flag_col].text() != "1") {
-        std::string where = say("Row ", "第 ") + std::to_string(sheet_row + 1) + say("", " 行");
-        if (!serial.empty()) where += say(" (序号 ", "（序号 ") + serial + say(")", "）");
-        bad_flags.push_back(where + say(": 易忘词库 holds ", "：易忘词库 的内容是 ") + Quoted(values[flag_col].text()) +
-                            say(", not \"1\", so the word is not on the forgotten-words list.",
-                                "，不是 \"1\"，该词不算在易忘词库中。"));
+        bad_flags.push_back(Problem(say, WorkbookProblem::BadFlag, serial, std::string(values[flag_col].text()), {},
+                                    sheet_row + 1));
       }
     });
     std::vector<std::string> duplicates;
@@ -88,8 +93,7 @@ int Check(const std::string& path, Say say, std::ostream& out) {
       if (rows.size() < 2) continue;
       std::vector<std::string> numbers;
       for (int r : rows) numbers.push_back(std::to_string(r));
-      duplicates.push_back(say("序号 ", "序号 ") + serial + say(" is on more than one row: ", " 出现在多行：") +
-                           Join(numbers, say(", ", "、")) + say(".", "。"));
+      duplicates.push_back(Problem(say, WorkbookProblem::RepeatedSerial, serial, {}, numbers));
     }
     AddCases(problems, duplicates, say);
     AddCases(problems, bad_flags, say);
@@ -97,10 +101,10 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     // Last, the program's own way in: the connection and the start-up count.
     OpenResult open = OpenSource(path);
     if (!open.failure.empty()) {
-      problems.push_back(say("Velumin cannot open the workbook: ", "Velumin 无法打开工作簿：") + open.failure);
+      problems.push_back(Problem(say, WorkbookProblem::CannotOpen, {}, open.failure));
     } else if (!CountRows(*open.source, Utf8ToText("select count(*) from [sheet1$]"))) {
-      problems.push_back(say("Velumin cannot count the rows of sheet1: ", "Velumin 无法统计 sheet1 的行数：") +
-                         Utf8(open.source->LastError()));
+      problems.push_back(
+          Problem(say, WorkbookProblem::CannotCount, {}, Utf8(open.source->LastError())));
     }
   }
 

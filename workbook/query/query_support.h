@@ -17,6 +17,7 @@
 
 #include "core/data_source.h"
 #include "workbook/biff/workbook_model.h"
+#include "workbook/engine_errors.h"
 #include "workbook/query/query_tool.h"
 #include "workbook/source/sheet_layout.h"
 #include "workbook/source/word_sheet.h"
@@ -34,6 +35,9 @@ struct Say {
   const char* operator()(const char* english, const char* chinese) const {
     return language == Language::Chinese ? chinese : english;
   }
+  const std::string& operator()(const Sentence& sentence) const {
+    return language == Language::Chinese ? sentence.chinese : sentence.english;
+  }
 };
 
 bool IsBlank(char c);
@@ -50,7 +54,7 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 std::string Quoted(std::string_view s);
 
 // Why a workbook is unusable, in the user's language (the program's own wording,
-// workbook/source/word_sheet.h), with the engine's detail in brackets.
+// workbook/engine_errors.h), with the engine's detail in brackets.
 std::string XlsErrorText(const xls::XlsError& e, Say say);
 
 // Paths arrive as UTF-8; built from a narrow string, a path on Windows would go through the ANSI
