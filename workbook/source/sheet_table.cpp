@@ -140,22 +140,21 @@ void SheetTable::InsertRows(const xls::Sheet& sheet, const std::string& insert, 
   };
   // The first row sets its rowid; every later row is the next sheet row, which is SQLite's next
   // rowid: the append path. Many rows per statement: the per-statement cost dominates otherwise.
+  // The rows after the last full batch go one by one through the first row's statement: compiling
+  // a statement of their own costs more than it saves on a small sheet.
   const int batch = std::max(1, std::min(50, 8000 / width));
   const int rest = layout_.data_rows() - 1;
   const int full = rest / batch * batch;
   struct Statements {
     sqlite3_stmt* first = nullptr;
     sqlite3_stmt* batch = nullptr;
-    sqlite3_stmt* tail = nullptr;
     ~Statements() {
       sqlite3_finalize(first);
       sqlite3_finalize(batch);
-      sqlite3_finalize(tail);
     }
   } s;
   s.first = PrepareInternal(insert + ", rowid) VALUES(" + params + ", ?)");
   if (full > 0) s.batch = prepare(batch);
-  if (rest > full) s.tail = prepare(rest - full);
 
   std::string failure;
   int index = -1;  // among the rows after the first
@@ -163,19 +162,15 @@ void SheetTable::InsertRows(const xls::Sheet& sheet, const std::string& insert, 
     if (!failure.empty()) return;
     sqlite3_stmt* stmt;
     int slot, slots;
-    if (index < 0) {
-      stmt = s.first;
-      slot = 0;
-      slots = 1;
-      sqlite3_bind_int64(stmt, width + 1, row + 1);
-    } else if (index < full) {
+    if (index >= 0 && index < full) {
       stmt = s.batch;
       slot = index % batch;
       slots = batch;
     } else {
-      stmt = s.tail;
-      slot = index - full;
-      slots = rest - full;
+      stmt = s.first;
+      slot = 0;
+      slots = 1;
+      sqlite3_bind_int64(stmt, width + 1, row + 1);
     }
     ++index;
     for (int c = 0; c < width; ++c) {
