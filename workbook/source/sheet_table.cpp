@@ -224,7 +224,7 @@ SheetTable::Prepared* SheetTable::Prepare(std::string_view sql, TableError& erro
     }
     guard_.BeginPrepare();
     const char* tail = nullptr;
-    StartGuard();  // SQLite may call the progress handler while it prepares, too
+    guard_.StartClock();  // SQLite may call the progress handler while it prepares, too
     const int rc = sqlite3_prepare_v3(db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) {
       error = guard_.denied() ? TableError{TableErrorCode::NotAllowed} : TableError{TableErrorCode::Sqlite, {}, sqlite3_errmsg(db_)};
