@@ -275,34 +275,38 @@ TEST_F(OtherWriters, AnotherUsersWorkbookIsNotGivenAway) {
   EXPECT_EQ(Files(), std::set<std::string>{Utf8(file_.filename())});
 }
 
+#endif
+
 // Beside the workbook: a crashed save's leftover of ours, which goes; the user's own files with
 // names like ours, another user's file of our very form, and a leftover a live save still holds,
 // which all stay.
 TEST_F(OtherWriters, TheCleanUpRemovesOnlyOurOwnLeftovers) {
   const std::string ours = Hidden(".~velumin-save-AAAAAAAAAAAAAAAA.tmp");
-  std::vector<std::string> kept = {Hidden(".backup.tmp"), Hidden(".Notes.tmp"), Hidden(".~velumin-save-short.tmp"),
-                                   Hidden(".~velumin-save-CCCCCCCCCCCCCCCC.tmp")};
+  std::set<std::string> kept = {Hidden(".backup.tmp"), Hidden(".Notes.tmp"), Hidden(".~velumin-save-short.tmp")};
   for (const auto& name : kept) WriteFile(dir_ / name, Content(10, 2));
   WriteFile(dir_ / ours, Content(10, 2));
+#ifndef _WIN32  // POSIX only: another user's file (root's runs), a lock held by a live save
   if (geteuid() == 0) {
     const std::string theirs = Hidden(".~velumin-save-BBBBBBBBBBBBBBBB.tmp");
     WriteFile(dir_ / theirs, Content(10, 2));
     ASSERT_EQ(chown((dir_ / theirs).c_str(), 1234, 1234), 0);
-    kept.push_back(theirs);
+    kept.insert(theirs);
   }
-  // A save in progress holds its file locked.
-  const int held = ::open((dir_ / kept[3]).c_str(), O_RDONLY);
+  const std::string live = Hidden(".~velumin-save-CCCCCCCCCCCCCCCC.tmp");
+  WriteFile(dir_ / live, Content(10, 2));
+  kept.insert(live);
+  const int held = ::open((dir_ / live).c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+#endif
 
   SaveAtomically(path_, Content(3000, 4));
+#ifndef _WIN32
   ::close(held);
-  std::set<std::string> expected(kept.begin(), kept.end());
-  expected.insert(Utf8(file_.filename()));
-  EXPECT_EQ(Files(), expected);
-}
-
 #endif
+  kept.insert(Utf8(file_.filename()));
+  EXPECT_EQ(Files(), kept);
+}
 
 }  // namespace
 }  // namespace velumin::xls
