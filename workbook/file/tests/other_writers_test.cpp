@@ -82,6 +82,8 @@ class OtherWriters : public ::testing::Test {
     return names;
   }
   std::string Hidden(const std::string& suffix) const { return "." + Utf8(file_.filename()) + suffix; }
+  // A UTF-8 name in the folder: a narrow path would be read in the ANSI code page on Windows.
+  fs::path At(const std::string& name) const { return dir_ / fs::path(std::u8string(name.begin(), name.end())); }
   // The save's temporary file, while there is one.
   fs::path Temporary() const {
     for (const auto& e : fs::directory_iterator(dir_))
@@ -283,19 +285,19 @@ TEST_F(OtherWriters, AnotherUsersWorkbookIsNotGivenAway) {
 TEST_F(OtherWriters, TheCleanUpRemovesOnlyOurOwnLeftovers) {
   const std::string ours = Hidden(".~velumin-save-AAAAAAAAAAAAAAAA.tmp");
   std::set<std::string> kept = {Hidden(".backup.tmp"), Hidden(".Notes.tmp"), Hidden(".~velumin-save-short.tmp")};
-  for (const auto& name : kept) WriteFile(dir_ / name, Content(10, 2));
-  WriteFile(dir_ / ours, Content(10, 2));
+  for (const auto& name : kept) WriteFile(At(name), Content(10, 2));
+  WriteFile(At(ours), Content(10, 2));
 #ifndef _WIN32  // POSIX only: another user's file (root's runs), a lock held by a live save
   if (geteuid() == 0) {
     const std::string theirs = Hidden(".~velumin-save-BBBBBBBBBBBBBBBB.tmp");
-    WriteFile(dir_ / theirs, Content(10, 2));
-    ASSERT_EQ(chown((dir_ / theirs).c_str(), 1234, 1234), 0);
+    WriteFile(At(theirs), Content(10, 2));
+    ASSERT_EQ(chown(At(theirs).c_str(), 1234, 1234), 0);
     kept.insert(theirs);
   }
   const std::string live = Hidden(".~velumin-save-CCCCCCCCCCCCCCCC.tmp");
-  WriteFile(dir_ / live, Content(10, 2));
+  WriteFile(At(live), Content(10, 2));
   kept.insert(live);
-  const int held = ::open((dir_ / live).c_str(), O_RDONLY);
+  const int held = ::open(At(live).c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 #endif
