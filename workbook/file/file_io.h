@@ -64,6 +64,7 @@ struct Info {
   std::uint32_t mode = 0;        // POSIX permission bits
   std::uint32_t uid = 0, gid = 0;
   std::uint32_t attributes = 0;  // Windows file attributes
+  bool owner_is_us = false;      // Windows, from an open file: its owner is the user we run as
 };
 
 enum class OpenMode {

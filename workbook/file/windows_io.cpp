@@ -236,9 +236,35 @@ Error Open(const Folder& folder, const std::string& name, OpenMode mode, File& o
   return 0;
 }
 
+namespace {
+
+// Whether the file open as `h` belongs to the user we run as; false where we cannot tell.
+bool OwnedByUs(HANDLE h) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor) !=
+      ERROR_SUCCESS)
+    return false;
+  bool ours = false;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    alignas(TOKEN_USER) unsigned char buffer[256];
+    DWORD size = 0;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size))
+      ours = owner && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return ours;
+}
+
+}  // namespace
+
 Error Examine(const File& file, Info& out) {
   if (Error e = Injected(BeforeCall("examine"))) return e;
-  return Query(H(file), out);
+  if (const Error e = Query(H(file), out)) return e;
+  out.owner_is_us = OwnedByUs(H(file));
+  return 0;
 }
 
 Error ExamineName(const Folder& folder, const std::string& name, Info& out) {
@@ -346,9 +372,7 @@ Error Rename(const Folder& folder, const std::string& from, const std::string& t
   return GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : error;
 }
 
-// Ours alone can be told from the name form: comparing owners would take the file's security
-// descriptor, and another user's save holds its temporary file unshared while it writes.
-bool Ours(const Info&) { return true; }
+bool Ours(const Info& info) { return info.owner_is_us; }
 
 Error Exchange(const Folder&, const std::string&, const std::string&) {
   if (Error e = Injected(BeforeCall("exchange"))) return e;

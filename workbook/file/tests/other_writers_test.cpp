@@ -82,6 +82,8 @@ class OtherWriters : public ::testing::Test {
     return names;
   }
   std::string Hidden(const std::string& suffix) const { return "." + Utf8(file_.filename()) + suffix; }
+  // A UTF-8 name in the folder: a narrow path would be read in the ANSI code page on Windows.
+  fs::path At(const std::string& name) const { return dir_ / fs::path(std::u8string(name.begin(), name.end())); }
   // The save's temporary file, while there is one.
   fs::path Temporary() const {
     for (const auto& e : fs::directory_iterator(dir_))
@@ -275,34 +277,38 @@ TEST_F(OtherWriters, AnotherUsersWorkbookIsNotGivenAway) {
   EXPECT_EQ(Files(), std::set<std::string>{Utf8(file_.filename())});
 }
 
+#endif
+
 // Beside the workbook: a crashed save's leftover of ours, which goes; the user's own files with
 // names like ours, another user's file of our very form, and a leftover a live save still holds,
 // which all stay.
 TEST_F(OtherWriters, TheCleanUpRemovesOnlyOurOwnLeftovers) {
   const std::string ours = Hidden(".~velumin-save-AAAAAAAAAAAAAAAA.tmp");
-  std::vector<std::string> kept = {Hidden(".backup.tmp"), Hidden(".Notes.tmp"), Hidden(".~velumin-save-short.tmp"),
-                                   Hidden(".~velumin-save-CCCCCCCCCCCCCCCC.tmp")};
-  for (const auto& name : kept) WriteFile(dir_ / name, Content(10, 2));
-  WriteFile(dir_ / ours, Content(10, 2));
+  std::set<std::string> kept = {Hidden(".backup.tmp"), Hidden(".Notes.tmp"), Hidden(".~velumin-save-short.tmp")};
+  for (const auto& name : kept) WriteFile(At(name), Content(10, 2));
+  WriteFile(At(ours), Content(10, 2));
+#ifndef _WIN32  // POSIX only: another user's file (root's runs), a lock held by a live save
   if (geteuid() == 0) {
     const std::string theirs = Hidden(".~velumin-save-BBBBBBBBBBBBBBBB.tmp");
-    WriteFile(dir_ / theirs, Content(10, 2));
-    ASSERT_EQ(chown((dir_ / theirs).c_str(), 1234, 1234), 0);
-    kept.push_back(theirs);
+    WriteFile(At(theirs), Content(10, 2));
+    ASSERT_EQ(chown(At(theirs).c_str(), 1234, 1234), 0);
+    kept.insert(theirs);
   }
-  // A save in progress holds its file locked.
-  const int held = ::open((dir_ / kept[3]).c_str(), O_RDONLY);
+  const std::string live = Hidden(".~velumin-save-CCCCCCCCCCCCCCCC.tmp");
+  WriteFile(At(live), Content(10, 2));
+  kept.insert(live);
+  const int held = ::open(At(live).c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+#endif
 
   SaveAtomically(path_, Content(3000, 4));
+#ifndef _WIN32
   ::close(held);
-  std::set<std::string> expected(kept.begin(), kept.end());
-  expected.insert(Utf8(file_.filename()));
-  EXPECT_EQ(Files(), expected);
-}
-
 #endif
+  kept.insert(Utf8(file_.filename()));
+  EXPECT_EQ(Files(), kept);
+}
 
 }  // namespace
 }  // namespace velumin::xls

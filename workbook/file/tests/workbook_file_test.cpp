@@ -159,6 +159,16 @@ TEST_F(FileTest, SaveCreatesAMissingFile) {
   EXPECT_EQ(ReadFile(fresh), Content(100, 3));
 #ifdef _WIN32  // Windows only: file attributes
   EXPECT_FALSE(Attributes(fresh) & FILE_ATTRIBUTE_HIDDEN);
+#else  // POSIX only: a new file has the mode the process's umask gives, and the umask stays
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    const mode_t before = umask(mask);
+    fs::remove(fresh);
+    SaveAtomically(Utf8(fresh), Content(100, 3));
+    EXPECT_EQ(umask(before), mask);
+    struct stat st;
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+  }
 #endif
 }
 
