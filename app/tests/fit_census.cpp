@@ -56,9 +56,10 @@ int main(int argc, char** argv) {
       c.smallest = std::min(c.smallest, pixels);
     }
   }
-  std::printf("%-6s %7s %14s %8s %14s %9s\n", "prompt", "shown", "smaller type", "wrapped", "below 12 px", "smallest");
+  std::printf("%-6s %7s %14s %8s %14s %9s\n", "prompt", "shown", "smaller type", "wrapped", "below 12 px",
+              "smallest");
   for (int k = 0; k < 3; ++k)
-    std::printf("%-6s %7d %14d %8d %14d %6d px\n", kinds[k], counts[k].shown, counts[k].smaller, counts[k].wrapped,
-                counts[k].belowReadable, counts[k].smallest);
+    std::printf("%-6s %7d %14d %8d %14d %6d px\n", kinds[k], counts[k].shown, counts[k].smaller,
+                counts[k].wrapped, counts[k].belowReadable, counts[k].smallest);
   return 0;
 }
