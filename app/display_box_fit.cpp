@@ -56,7 +56,8 @@ int Widest(const QTextDocument& document) {
   qreal widest = 0;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     const QTextLayout* layout = block.layout();
-    for (int i = 0; layout && i < layout->lineCount(); ++i) widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+    for (int i = 0; layout && i < layout->lineCount(); ++i)
+      widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
   }
   return static_cast<int>(std::ceil(widest));
 }
@@ -123,8 +124,8 @@ DisplayFit FitBoxText(const QTextEdit* box, const QTextDocument& text) {
                          (box->property(kBoxAlignment).toInt() & Qt::AlignHCenter) != 0};
   const qreal ratio = box->devicePixelRatioF();
   return FitDisplayText(shape, [&](int pixels, int wrapWidth) {
-    return MeasureInk(text, pixels, shape.width, wrapWidth, ratio, box->document()->documentLayout()->paintDevice(),
-                      shape.height - 2 * kInkClearance);
+    return MeasureInk(text, pixels, shape.width, wrapWidth, ratio,
+                      box->document()->documentLayout()->paintDevice(), shape.height - 2 * kInkClearance);
   });
 }
 
@@ -151,7 +152,8 @@ QTextBlockFormat LinePitch(const QFont& font, int pixels) {
   sized.setPixelSize(pixels);
   const QFontMetricsF metrics(sized);
   QTextBlockFormat format;
-  format.setLineHeight(pixels + 1 - std::ceil(metrics.ascent() + metrics.descent()), QTextBlockFormat::LineDistanceHeight);
+  format.setLineHeight(pixels + 1 - std::ceil(metrics.ascent() + metrics.descent()),
+                       QTextBlockFormat::LineDistanceHeight);
   return format;
 }
 

@@ -36,8 +36,8 @@ struct DisplayBox {
 struct DisplayFit {
   int pixels = kDisplayPixels;
   bool wrapped = false;
-  int shift = 0;            // rows to move the layout down (negative: up)
-  bool whole = true;        // false: not even the last resort fits; drawn as small as it goes
+  int shift = 0;      // rows to move the layout down (negative: up)
+  bool whole = true;  // false: not even the last resort fits; drawn as small as it goes
   bool operator==(const DisplayFit&) const = default;
 };
 
@@ -47,6 +47,7 @@ int WrapWidth(const DisplayBox& box);
 // layout(pixels, wrapWidth): the text at that character height, wrapping at wrapWidth, or not at
 // all when wrapWidth is 0. Tried in this order, the first that fits wins: one line per paragraph from
 // kDisplayPixels down to kReadablePixels, then wrapped over the same sizes, then wrapped below them.
-DisplayFit FitDisplayText(const DisplayBox& box, const std::function<InkLayout(int pixels, int wrapWidth)>& layout);
+DisplayFit FitDisplayText(const DisplayBox& box,
+                          const std::function<InkLayout(int pixels, int wrapWidth)>& layout);
 
 }  // namespace velumin

@@ -19,7 +19,8 @@ namespace {
 // starting `inkOffset` of an em below the line's top. Paragraphs break only where the text says,
 // or also at the wrap width; an unbreakable run (`breakable` false) does not wrap.
 struct ModelText {
-  ModelText(std::vector<int> paragraphs, double inkRatio = 0.9, double inkOffset = 0.05, bool breakable = true)
+  ModelText(std::vector<int> paragraphs, double inkRatio = 0.9, double inkOffset = 0.05,
+            bool breakable = true)
       : paragraphs(std::move(paragraphs)), inkRatio(inkRatio), inkOffset(inkOffset), breakable(breakable) {}
   std::vector<int> paragraphs;  // characters per paragraph; 0: an empty line
   double inkRatio;

@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <string>
+#include <vector>
 
 #include "app/lesson_box_widget.h"
 #include "app/main_window.h"
@@ -251,22 +256,39 @@ TEST_F(WindowTest, FontsColoursAndAlignments) {
   EXPECT_EQ(prompt->toPlainText(), QStringLiteral("食べる\nたべる"));
   for (QTextBlock b = prompt->document()->begin(); b.isValid(); b = b.next()) {
     EXPECT_EQ(b.blockFormat().alignment(), Qt::AlignHCenter);
-    EXPECT_EQ(b.blockFormat().lineHeight(), 28);
-    EXPECT_EQ(b.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
   }
   EXPECT_EQ(controls.text(T("编辑框_显示")), T("食べる\r\nたべる"));
   controls.setText(T("编辑框_显示全部"), T("<b>x</b>\r\n吃"));
   EXPECT_EQ(controls.text(T("编辑框_显示全部")), T("<b>x</b>\r\n吃"));
-  // one line of CJK fits the prompt whole, and a long entry shows from its first line
+  // Every line shows whole: no ink on the box's outermost rows, and as many bands of ink as lines.
   showActive();
-  controls.setText(T("编辑框_显示"), T("学生"));
-  QApplication::processEvents();
-  EXPECT_EQ(prompt->verticalScrollBar()->maximum(), 0);
+  auto inkRows = [](QTextEdit* box) {
+    QApplication::processEvents();
+    const QImage drawn = box->viewport()->grab().toImage();
+    std::vector<bool> rows;
+    for (int y = 0; y < drawn.height(); ++y) {
+      bool ink = false;
+      for (int x = 0; x < drawn.width() && !ink; ++x) ink = drawn.pixelColor(x, y) != QColor(199, 237, 204);
+      rows.push_back(ink);
+    }
+    return rows;
+  };
+  auto bands = [](const std::vector<bool>& rows) {
+    int n = 0;
+    for (std::size_t y = 0; y < rows.size(); ++y) n += rows[y] && (y == 0 || !rows[y - 1]);
+    return n;
+  };
+  for (const char* text : {"学生", "食べる\r\nたべる"}) {
+    controls.setText(T("编辑框_显示"), T(text));
+    const std::vector<bool> rows = inkRows(prompt);
+    EXPECT_FALSE(rows.front() || rows.back()) << text;
+    EXPECT_EQ(bands(rows), text == std::string("学生") ? 1 : 2) << text;
+  }
   auto* reveal = get<QTextEdit>("编辑框_显示全部");
   controls.setText(T("编辑框_显示全部"), T("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10"));
-  QApplication::processEvents();
-  EXPECT_GT(reveal->verticalScrollBar()->maximum(), 0);
-  EXPECT_EQ(reveal->verticalScrollBar()->value(), 0);
+  const std::vector<bool> rows = inkRows(reveal);
+  EXPECT_FALSE(rows.front() || rows.back());
+  EXPECT_EQ(bands(rows), 10);
   controls.setText(T("标签_背默进度"), T("3/10"));
   EXPECT_EQ(get<QLabel>("标签_背默进度")->text(), QStringLiteral("3/10"));
   // GB18030 text outside GBK survives the round trip

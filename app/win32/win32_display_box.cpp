@@ -106,8 +106,8 @@ class Typesetter {
           const int room = wrapWidth > 0 ? wrapWidth - used : 1 << 28;
           int fit = 0;
           SIZE size{};
-          GetTextExtentExPointW(dc_, piece.text.c_str() + at, static_cast<int>(piece.text.size() - at), room, &fit,
-                                nullptr, &size);
+          GetTextExtentExPointW(dc_, piece.text.c_str() + at, static_cast<int>(piece.text.size() - at), room,
+                                &fit, nullptr, &size);
           if (fit == 0 && used > 0) {  // nothing more on this row: the next one
             rows.emplace_back();
             continue;
@@ -199,20 +199,22 @@ InkLayout Measure(HDC reference, const Layout& layout, int width, int tallest, i
 
 }  // namespace
 
-DisplayFit DrawDisplayText(HDC dc, const RECT& client, HBRUSH background, const std::wstring& text, bool prompt,
-                           HFONT promptFont, const WindowFonts& fonts) {
+DisplayFit DrawDisplayText(HDC dc, const RECT& client, HBRUSH background, const std::wstring& text,
+                           bool prompt, HFONT promptFont, const WindowFonts& fonts) {
   FillRect(dc, &client, background);
   const int margin = prompt ? 0 : kEntryMargin;
-  const DisplayBox box{client.right - client.left - 2 * margin, client.bottom - client.top - 2 * margin, prompt};
+  const DisplayBox box{client.right - client.left - 2 * margin, client.bottom - client.top - 2 * margin,
+                       prompt};
   const bool promptJapanese = promptFont == fonts.displayJapanese;
   const std::vector<Line> lines = Paragraphs(text, prompt, promptJapanese);
   Typesetter typesetter(dc, lines, prompt ? promptFont : fonts.displayJapanese,
                         prompt ? promptFont : fonts.displayChinese, prompt, WrapWidth(box));
   const DisplayFit fit = FitDisplayText(box, [&](int pixels, int wrapWidth) {
-    return Measure(dc, typesetter.layOut(pixels, wrapWidth), WrapWidth(box), box.height - 2 * kInkClearance, pixels);
+    return Measure(dc, typesetter.layOut(pixels, wrapWidth), WrapWidth(box), box.height - 2 * kInkClearance,
+                   pixels);
   });
-  Draw(dc, typesetter.layOut(fit.pixels, fit.wrapped ? WrapWidth(box) : 0), client.left + margin + kInkClearance,
-       client.top + margin + fit.shift);
+  Draw(dc, typesetter.layOut(fit.pixels, fit.wrapped ? WrapWidth(box) : 0),
+       client.left + margin + kInkClearance, client.top + margin + fit.shift);
   return fit;
 }
 

@@ -19,7 +19,7 @@ struct WindowFonts;
 // Draws `text` into `dc` over `client` (the box's client area, filled with `background`).
 // `prompt`: one face for the whole text, centred; else the revealed entry, left-aligned, whose
 // 假名 and 日文 fields are Japanese and the rest Chinese. `promptFont` is the prompt's face.
-DisplayFit DrawDisplayText(HDC dc, const RECT& client, HBRUSH background, const std::wstring& text, bool prompt,
-                           HFONT promptFont, const WindowFonts& fonts);
+DisplayFit DrawDisplayText(HDC dc, const RECT& client, HBRUSH background, const std::wstring& text,
+                           bool prompt, HFONT promptFont, const WindowFonts& fonts);
 
 }  // namespace velumin
