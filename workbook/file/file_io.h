@@ -78,6 +78,9 @@ bool Exists(Error e);       // a NewFile's name is taken
 bool Refused(Error e);      // no permission
 bool Busy(Error e);         // the lock is held elsewhere, or its file is being deleted: wait
 std::string Message(Error e);
+// The same in Chinese, from our own table of the common failures (the system's own text follows
+// its display language, not the user's): "系统错误 N" for the rest. UTF-8.
+std::string ChineseMessage(Error e);
 
 // The folder `path` names, opened. Links on the way are followed.
 Error OpenFolder(const std::string& path, Folder& out);

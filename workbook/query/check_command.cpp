@@ -4,6 +4,8 @@
 
 // velumin-query --check WORKBOOK: whether the workbook will work with Velumin, and if not why.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 
 #include "core/conversions.h"
@@ -12,16 +14,19 @@
 
 namespace velumin::query {
 
-constexpr size_t kListedCases = 20;  // cases per kind of problem named one by one
-
 namespace {
 
-// Names up to kListedCases cases of one kind of problem, then how many more there are.
-void AddCases(std::vector<std::string>& problems, const std::vector<std::string>& cases, Say say) {
-  for (size_t i = 0; i < cases.size() && i < kListedCases; ++i) problems.push_back(cases[i]);
-  if (cases.size() > kListedCases)
-    problems.push_back(say("... and ", "……另有 ") + std::to_string(cases.size() - kListedCases) +
-                       say(" more like these", " 处类似问题"));
+constexpr double kFirstLesson = 1, kLastLesson = 48;  // the lessons the window's boxes offer
+
+// What a cell shows, as text whatever the column's kind; empty when there is no cell.
+std::string CellText(const xls::Sheet& sheet, int row, std::uint16_t col) {
+  // Cells are sorted by (row, column).
+  const auto it = std::lower_bound(sheet.cells.begin(), sheet.cells.end(), std::pair<int, int>(row, col),
+                                   [](const xls::Cell& cell, const std::pair<int, int>& at) {
+                                     return std::pair<int, int>(cell.row, cell.col) < at;
+                                   });
+  if (it == sheet.cells.end() || it->row != row || it->col != col) return std::string();
+  return std::string(ColumnValue(*it, false).text());
 }
 
 }  // namespace
@@ -59,6 +64,22 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     };
     const int serial_col = index_of(WordColumn::Serial);
     const int flag_col = index_of(WordColumn::Flag);
+    // Only a column of the right kind: one of the wrong kind is named above, and every row would
+    // repeat it.
+    const auto of_kind = [&](WordColumn which) {
+      const int c = index_of(which);
+      return c >= 0 && layout.columns[c].numeric == Required(which).numeric ? c : -1;
+    };
+    const int lesson_col = of_kind(WordColumn::Lesson);
+    const int category_col = of_kind(WordColumn::Category);
+    // The prompt shows field 4 (or field 3 when it is empty), field 3, or field 6.
+    const std::array<int, 3> prompt_cols = {2, 3, 5};
+    std::vector<std::string> prompt_names;
+    for (int c : prompt_cols)
+      prompt_names.push_back(c < static_cast<int>(layout.columns.size()) ? layout.columns[c].name
+                                                                          : say("column ", "第 ") + std::to_string(c + 1) +
+                                                                                say("", " 列"));
+    std::vector<std::string> bad_lessons, bad_categories, no_prompt, blank_rows;
     std::map<std::string, std::vector<int>> rows_of_serial;
     std::vector<std::string> serial_order;
     std::vector<std::string> bad_flags;
@@ -74,9 +95,52 @@ int Check(const std::string& path, Say say, std::ostream& out) {
         if (rows.empty()) serial_order.push_back(serial);
         rows.push_back(sheet_row + 1);
       }
+      std::string where = say("Row ", "第 ") + std::to_string(sheet_row + 1) + say("", " 行");
+      if (!serial.empty()) where += say(" (序号 ", "（序号 ") + serial + say(")", "）");
+      const auto is_null = [](const TableValue& v) { return v.kind == TableValue::Kind::Null; };
+      if (std::all_of(values.begin(), values.end(), is_null)) {
+        blank_rows.push_back(where + say(" is empty: the drill would show a word without anything in it.",
+                                         " 是空行：背默时会出现一个什么都没有的词。"));
+        return;
+      }
+      if (lesson_col >= 0) {
+        const TableValue& lesson = values[lesson_col];
+        const std::string lesson_name(Required(WordColumn::Lesson).name);
+        if (lesson.kind == TableValue::Kind::Null) {
+          const std::string written = CellText(*sheet, sheet_row, layout.columns[lesson_col].sheet_col);
+          bad_lessons.push_back(
+              where + say(": ", "：") + lesson_name +
+              (written.empty() ? say(" is empty", " 是空的")
+                               : say(" holds ", " 写的是 ") + Quoted(written) + say(", not a number, read as empty",
+                                                                                 "，不是数字，读作空")) +
+              say(": the word is in no lesson and no volume.", "：该词不属于任何一课，也不属于任何一册。"));
+        } else if (!(lesson.number >= kFirstLesson && lesson.number <= kLastLesson) ||
+                   std::floor(lesson.number) != lesson.number) {
+          bad_lessons.push_back(where + say(": ", "：") + lesson_name + say(" is ", " 是 ") +
+                                Utf8(NumberToText(lesson.number)) +
+                                say(", not a whole number from 1 to 48: no lesson range selects the word.",
+                                    "，不是 1 到 48 的整数：按课文选词时选不到该词。"));
+        }
+      }
+      if (category_col >= 0) {
+        const TableValue& category = values[category_col];
+        const std::string category_name(Required(WordColumn::Category).name);
+        if (category.kind == TableValue::Kind::Null || (category.text() != "单词" && category.text() != "短语")) {
+          bad_categories.push_back(
+              where + say(": ", "：") + category_name +
+              (category.kind == TableValue::Kind::Null ? say(" is empty", " 是空的")
+                                                       : say(" is ", " 是 ") + Quoted(category.text())) +
+              say(", neither 单词 nor 短语: the word is missing when only 单词 or only 短语 is chosen.",
+                  "，不是“单词”或“短语”：只选单词或只选短语时不会出现该词。"));
+        }
+      }
+      const auto prompt_empty = [&](int c) { return c >= static_cast<int>(values.size()) || is_null(values[c]); };
+      if (std::all_of(prompt_cols.begin(), prompt_cols.end(), prompt_empty)) {
+        no_prompt.push_back(where + say(": ", "：") + Join(prompt_names, say(", ", "、")) +
+                            say(" are all empty: the drill has nothing to show as the prompt.",
+                                " 都是空的：背默时没有可以显示的提示。"));
+      }
       if (flag_col >= 0 && values[flag_col].kind == TableValue::Kind::Text && values[flag_col].text() != "1") {
-        std::string where = say("Row ", "第 ") + std::to_string(sheet_row + 1) + say("", " 行");
-        if (!serial.empty()) where += say(" (序号 ", "（序号 ") + serial + say(")", "）");
         bad_flags.push_back(where + say(": 易忘词库 holds ", "：易忘词库 的内容是 ") + Quoted(values[flag_col].text()) +
                             say(", not \"1\", so the word is not on the forgotten-words list.",
                                 "，不是 \"1\"，该词不算在易忘词库中。"));
@@ -92,6 +156,10 @@ int Check(const std::string& path, Say say, std::ostream& out) {
                            Join(numbers, say(", ", "、")) + say(".", "。"));
     }
     AddCases(problems, duplicates, say);
+    AddCases(problems, blank_rows, say);
+    AddCases(problems, bad_lessons, say);
+    AddCases(problems, bad_categories, say);
+    AddCases(problems, no_prompt, say);
     AddCases(problems, bad_flags, say);
 
     // Last, the program's own way in: the connection and the start-up count.
