@@ -118,8 +118,8 @@ int Check(const std::string& path, Say say, std::ostream& out) {
                    std::floor(lesson.number) != lesson.number) {
           bad_lessons.push_back(where + say(": ", "：") + lesson_name + say(" is ", " 是 ") +
                                 Utf8(NumberToText(lesson.number)) +
-                                say(", not a whole number from 1 to 48: no lesson range selects the word.",
-                                    "，不是 1 到 48 的整数：按课文选词时选不到该词。"));
+                                say(", not a whole lesson number from 1 to 48: choosing by lessons may miss the word.",
+                                    "，不是 1 到 48 的整数课号：按课文选词时可能选不到该词。"));
         }
       }
       if (category_col >= 0) {

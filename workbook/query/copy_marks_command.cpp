@@ -29,8 +29,12 @@ struct Word {
 };
 
 std::string ValueText(const TableValue& v) {
-  if (v.kind == TableValue::Kind::Number) return Utf8(NumberToText(v.number));
-  return std::string(v.text());
+  switch (v.kind) {
+    case TableValue::Kind::Number: return Utf8(NumberToText(v.number));
+    case TableValue::Kind::Text: return std::string(v.text());
+    case TableValue::Kind::Null: break;  // its text is a former row's
+  }
+  return std::string();
 }
 
 // Only a number is a serial the program can find a word by, and only a number goes into the
