@@ -70,6 +70,12 @@ bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Characters of three or four bytes in valid UTF-8.
+std::size_t WideCharacters(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xF0) >= 0xE0; }));
+}
+
 // Offset of the first byte that does not start a GB18030 character; nullopt when all do.
 std::optional<std::size_t> FirstInvalidGb18030(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
@@ -97,7 +103,9 @@ std::string ToUtf8(std::string_view in, CsvEncoding& encoding) {
     return std::string(in);
   }
   // Not UTF-8: then GB18030, line by line, and no line of UTF-8 text beside it (a file pieced
-  // together from both would be half garbled whichever way it was read).
+  // together from both would be half garbled whichever way it was read). A few GB18030 bytes can
+  // happen to be valid UTF-8 as well; two characters from U+0800 up (kana, Chinese, full-width
+  // signs), or bytes that are not GB18030, make a line UTF-8 text.
   std::size_t first_utf8 = 0, first_other = 0;
   std::size_t line = 1;
   for (std::size_t start = 0; start < in.size(); ++line) {
@@ -105,11 +113,12 @@ std::string ToUtf8(std::string_view in, CsvEncoding& encoding) {
     if (end == std::string_view::npos) end = in.size();
     const std::string_view text = in.substr(start, end - start);
     if (!IsAscii(text)) {
-      if (!FirstInvalidUtf8(text)) {
-        if (!first_utf8) first_utf8 = line;
-      } else {
-        if (FirstInvalidGb18030(text)) Fail(CsvErrorKind::UnknownEncoding, line, "neither UTF-8 nor GB18030");
+      const bool gb18030 = !FirstInvalidGb18030(text);
+      if (FirstInvalidUtf8(text)) {
+        if (!gb18030) Fail(CsvErrorKind::UnknownEncoding, line, "neither UTF-8 nor GB18030");
         if (!first_other) first_other = line;
+      } else if ((WideCharacters(text) >= 2 || !gb18030) && !first_utf8) {
+        first_utf8 = line;
       }
     }
     start = end + 1;
