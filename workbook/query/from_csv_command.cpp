@@ -133,6 +133,14 @@ int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::o
         << '\n';
     return kProblems;
   }
+  const fs::file_status status = fs::status(FsPath(csv), ec);
+  if (ec || !fs::exists(status) || fs::is_directory(status)) {
+    err << say("Cannot use ", "无法使用 ") << csv << say(": ", "：")
+        << (fs::is_directory(status) ? say("it is a folder, not a file.", "这是一个文件夹，不是文件。")
+                                     : say("there is no such file.", "文件不存在。"))
+        << '\n';
+    return kUnusable;
+  }
   xls::CsvList list;
   try {
     list = xls::ReadCsvList(FsPath(csv));

@@ -499,10 +499,9 @@ def test_chinese_messages_have_no_english():
     target = os.path.join(WORK, 'no-such-folder', 'new.xls')
     code, out, err = run('--from-csv', write_bytes('ok.csv', LIST_TEXT.encode('utf-8')), target, lang='zh_CN.UTF-8')
     expect_eq((code, err), (1, '无法写入 %s：文件或文件夹不存在。\n' % target), 'a folder that is not there')
-    for args in (['--from-csv', path('no-such.csv'), path('never.xls')], ['--from-csv', WORK, path('never.xls')]):
-        code, out, err = run(*args, lang='zh_CN.UTF-8')
-        expect_eq(code, 2, 'exit of %r' % args)
-        expect_chinese(err, *args[1:])
+    for csv, reason in ((path('no-such.csv'), '文件不存在。'), (WORK, '这是一个文件夹，不是文件。')):
+        code, out, err = run('--from-csv', csv, path('never.xls'), lang='zh_CN.UTF-8')
+        expect_eq((code, err), (2, '无法使用 %s：%s\n' % (csv, reason)), 'from-csv of ' + csv)
 
 
 TESTS = [test_listing, test_check_good_and_bad, test_unreadable_workbooks, test_select_output_is_exact,
