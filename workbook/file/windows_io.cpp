@@ -134,8 +134,8 @@ std::string Message(Error error) {
 
 std::string ChineseMessage(Error e) {
   switch (e) {
-    case ERROR_FILE_NOT_FOUND: return "文件不存在";
-    case ERROR_PATH_NOT_FOUND: return "文件夹不存在";
+    case ERROR_FILE_NOT_FOUND: return "文件或文件夹不存在";
+    case ERROR_PATH_NOT_FOUND: return "路径中的文件夹不存在";
     case ERROR_INVALID_DRIVE: return "驱动器不存在";
     case ERROR_ACCESS_DENIED: return "没有权限";
     case ERROR_WRITE_PROTECT: return "磁盘有写保护";
