@@ -45,6 +45,10 @@ std::string CsvErrorText(const xls::CsvError& e, Say say) {
       return at + say("not UTF-8, but ", "不是 UTF-8 编码，而") + LineText(e.other_line(), say) +
              say(" is: the file mixes two encodings and would be garbled; save it again as \"CSV UTF-8\".",
                  "是 UTF-8 编码：文件混用了两种编码，读出来会是乱码；请重新另存为“CSV UTF-8（逗号分隔）”。");
+    case CsvErrorKind::AmbiguousEncoding:
+      return at + say("these bytes read as UTF-8 and as GB18030/GBK alike, and nothing tells which is meant; save "
+                      "the file as \"CSV UTF-8\".",
+                      "这些字节按 UTF-8 和 GB18030/GBK 都能读，却无法判断是哪一种；请另存为“CSV UTF-8（逗号分隔）”。");
     case CsvErrorKind::UnterminatedQuote:
       return at + say("a field opened with a double quote is never closed.", "以双引号开头的字段没有结束的双引号。");
     case CsvErrorKind::TextAfterQuote:

@@ -99,6 +99,12 @@ std::string ToUtf8(std::string_view in, CsvEncoding& encoding) {
   if (in.substr(0, 2) == "\xFF\xFE" || in.substr(0, 2) == "\xFE\xFF")
     Fail(CsvErrorKind::Utf16, 1, "a UTF-16 text file, not a CSV file");
   if (!FirstInvalidUtf8(in)) {
+    // Kana and Chinese take three bytes in UTF-8: without any, GBK may be what these bytes are.
+    if (!IsAscii(in) && WideCharacters(in) == 0 && !FirstInvalidGb18030(in)) {
+      const auto first = std::find_if(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      Fail(CsvErrorKind::AmbiguousEncoding, LineAt(in, static_cast<std::size_t>(first - in.begin())),
+           "UTF-8 or GB18030 alike");
+    }
     encoding = CsvEncoding::Utf8;
     return std::string(in);
   }

@@ -7,7 +7,9 @@
 // RFC 4180 quoting, CRLF or LF line ends. The file is UTF-8, with or without a byte-order mark, or
 // GB18030 (which covers GBK, what Chinese spreadsheet programs save "CSV" in): valid UTF-8 is
 // UTF-8; anything else must read as GB18030 on every line, and a file that mixes lines of UTF-8
-// text with lines that are not UTF-8 is refused rather than guessed. In data rows a
+// text with lines that are not UTF-8 is refused rather than guessed, as is one without a byte-order
+// mark whose only non-ASCII bytes read as two-byte UTF-8 and as GB18030 alike (学 in GBK is the
+// bytes of Cyrillic ѧ in UTF-8). In data rows a
 // field that is a whole number (optional minus, digits only, within +-2^53) becomes a number cell,
 // an empty field an empty cell, anything else a text cell. Header cells are always text, and so is
 // the column headed 易忘词库 (the forgotten-words flag must stay a text column).
@@ -28,6 +30,7 @@ enum class CsvErrorKind {
   Utf16,              // a UTF-16 file (Excel's "Unicode text"), not a CSV it can take
   UnknownEncoding,    // bytes that are neither UTF-8 nor GB18030
   MixedEncoding,      // lines of UTF-8 text and lines that are not UTF-8 in one file
+  AmbiguousEncoding,  // valid UTF-8 and valid GB18030 alike, with no character that settles it
   UnterminatedQuote,  // a quoted field runs to the end of the file
   TextAfterQuote,     // "abc"x : something other than , or a line end after a closing quote
   TooManyRows,        // more than 65536 lines

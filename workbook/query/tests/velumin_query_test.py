@@ -356,6 +356,8 @@ def test_from_csv_refuses_and_writes_nothing():
          '第 2 行：既不是 UTF-8 也不是 GB18030/GBK 编码，无法读取；请另存为“CSV UTF-8（逗号分隔）”。'),
         ('unicode-text.csv', (header.replace(',', '\t')).encode('utf-16'), 2,
          '文件是 UTF-16 编码的文本（“Unicode 文本”），不是 CSV；请另存为“CSV（逗号分隔）”或“CSV UTF-8（逗号分隔）”。'),
+        ('ambiguous.csv', b'a,b\n1,\xd1\xa7\n', 2,  # 学 in GBK, or the Cyrillic letter ѧ in UTF-8
+         '第 2 行：这些字节按 UTF-8 和 GB18030/GBK 都能读，却无法判断是哪一种；请另存为“CSV UTF-8（逗号分隔）”。'),
         ('bom-then-gbk.csv', b'\xef\xbb\xbf' + header.encode('utf-8') + gbk_line, 2,
          '第 2 行：文件开头标明是 UTF-8 编码，但这一行不是 UTF-8；请重新另存为“CSV UTF-8（逗号分隔）”。'),
     ]

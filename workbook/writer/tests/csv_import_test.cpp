@@ -110,6 +110,7 @@ TEST(CsvImport, ReportsMalformedInputWithItsLine) {
       // A cut UTF-8 character reads as one GB18030 character: the UTF-8 text on line 1 gives it away.
       {"UTF-8 text, then a cut character", "假名\n\xE3\x81", CsvErrorKind::MixedEncoding, 2},
       {"GBK lines after UTF-8 lines", "序号,假名\n1,がくせい\n2,\xA4\xBB\xA4\xF3\n", CsvErrorKind::MixedEncoding, 3},
+      {"学 in GBK, Cyrillic in UTF-8", "h\n1\n\xD1\xA7\n", CsvErrorKind::AmbiguousEncoding, 3},
       {"UTF-16 (Unicode text)", std::string("\xFF\xFE" "a\0\n\0", 6), CsvErrorKind::Utf16, 1},
       {"257 fields", columns_257, CsvErrorKind::TooManyColumns, 2},
       {"65537 rows", rows_65537, CsvErrorKind::TooManyRows, 65537},
@@ -157,6 +158,8 @@ TEST(CsvImport, ReadsUtf8AndGb18030Alike) {
     EXPECT_TRUE(Same(list.sheet.rows, rows)) << c.what << "\ngot:\n" << Describe(list.sheet.rows);
     EXPECT_EQ(list.row_lines, (std::vector<std::size_t>{1, 2, 3})) << c.what;
   }
+  // The byte-order mark settles what the bytes alone cannot.
+  EXPECT_EQ(ParseCsvList("\xEF\xBB\xBFh\n\xD1\xA7\n").sheet.rows[1][0], T("ѧ"));
   // A line break inside a quoted field: rows start on the lines where they start.
   EXPECT_EQ(ParseCsvList("h\n\"\xD1\xA7\n\xC9\xFA\"\n\xD6\xD0\n").row_lines, (std::vector<std::size_t>{1, 2, 4}));
 }
