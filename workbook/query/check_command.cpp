@@ -70,6 +70,7 @@ int Check(const std::string& path, Say say, std::ostream& out) {
       const int c = index_of(which);
       return c >= 0 && layout.columns[c].numeric == Required(which).numeric ? c : -1;
     };
+    const int numeric_serial_col = of_kind(WordColumn::Serial);
     const int lesson_col = of_kind(WordColumn::Lesson);
     const int category_col = of_kind(WordColumn::Category);
     // The prompt shows field 4 (or field 3 when it is empty), field 3, or field 6.
@@ -79,7 +80,7 @@ int Check(const std::string& path, Say say, std::ostream& out) {
       prompt_names.push_back(c < static_cast<int>(layout.columns.size()) ? layout.columns[c].name
                                                                           : say("column ", "第 ") + std::to_string(c + 1) +
                                                                                 say("", " 列"));
-    std::vector<std::string> bad_lessons, bad_categories, no_prompt, blank_rows;
+    std::vector<std::string> no_serial, bad_lessons, bad_categories, no_prompt, blank_rows;
     std::map<std::string, std::vector<int>> rows_of_serial;
     std::vector<std::string> serial_order;
     std::vector<std::string> bad_flags;
@@ -102,6 +103,15 @@ int Check(const std::string& path, Say say, std::ostream& out) {
         blank_rows.push_back(where + say(" is empty: the drill would show a word without anything in it.",
                                          " 是空行：背默时会出现一个什么都没有的词。"));
         return;
+      }
+      if (numeric_serial_col >= 0 && is_null(values[numeric_serial_col])) {
+        // The drill fetches a word by its serial: without one the word is never shown.
+        const std::string written = CellText(*sheet, sheet_row, layout.columns[numeric_serial_col].sheet_col);
+        no_serial.push_back(where + say(": 序号 ", "：序号 ") +
+                            (written.empty() ? say("is empty", "是空的")
+                                             : say("holds ", "写的是 ") + Quoted(written) +
+                                                   say(", not a number, read as empty", "，不是数字，读作空")) +
+                            say(": the drill never shows the word.", "：背默时永远读不到该词。"));
       }
       if (lesson_col >= 0) {
         const TableValue& lesson = values[lesson_col];
@@ -157,6 +167,7 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     }
     AddCases(problems, duplicates, say);
     AddCases(problems, blank_rows, say);
+    AddCases(problems, no_serial, say);
     AddCases(problems, bad_lessons, say);
     AddCases(problems, bad_categories, say);
     AddCases(problems, no_prompt, say);
