@@ -77,9 +77,9 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     const std::array<int, 3> prompt_cols = {2, 3, 5};
     std::vector<std::string> prompt_names;
     for (int c : prompt_cols)
-      prompt_names.push_back(c < static_cast<int>(layout.columns.size()) ? layout.columns[c].name
-                                                                          : say("column ", "第 ") + std::to_string(c + 1) +
-                                                                                say("", " 列"));
+      prompt_names.push_back(c < static_cast<int>(layout.columns.size())
+                                 ? layout.columns[c].name
+                                 : say("column ", "第 ") + std::to_string(c + 1) + say("", " 列"));
     std::vector<std::string> no_serial, bad_lessons, bad_categories, no_prompt, blank_rows;
     std::map<std::string, std::vector<int>> rows_of_serial;
     std::vector<std::string> serial_order;
@@ -108,9 +108,10 @@ int Check(const std::string& path, Say say, std::ostream& out) {
         // The drill fetches a word by its serial: without one the word is never shown.
         const std::string written = CellText(*sheet, sheet_row, layout.columns[numeric_serial_col].sheet_col);
         no_serial.push_back(where + say(": 序号 ", "：序号 ") +
-                            (written.empty() ? say("is empty", "是空的")
-                                             : say("holds ", "写的是 ") + Quoted(written) +
-                                                   say(", not a number, read as empty", "，不是数字，读作空")) +
+                            (written.empty()
+                                 ? say("is empty", "是空的")
+                                 : say("holds ", "写的是 ") + Quoted(written) +
+                                       say(", not a number, read as empty", "，不是数字，读作空")) +
                             say(": the drill never shows the word.", "：背默时永远读不到该词。"));
       }
       if (lesson_col >= 0) {
@@ -121,21 +122,23 @@ int Check(const std::string& path, Say say, std::ostream& out) {
           bad_lessons.push_back(
               where + say(": ", "：") + lesson_name +
               (written.empty() ? say(" is empty", " 是空的")
-                               : say(" holds ", " 写的是 ") + Quoted(written) + say(", not a number, read as empty",
-                                                                                 "，不是数字，读作空")) +
+                               : say(" holds ", " 写的是 ") + Quoted(written) +
+                                     say(", not a number, read as empty", "，不是数字，读作空")) +
               say(": the word is in no lesson and no volume.", "：该词不属于任何一课，也不属于任何一册。"));
         } else if (!(lesson.number >= kFirstLesson && lesson.number <= kLastLesson) ||
                    std::floor(lesson.number) != lesson.number) {
-          bad_lessons.push_back(where + say(": ", "：") + lesson_name + say(" is ", " 是 ") +
-                                Utf8(NumberToText(lesson.number)) +
-                                say(", not a whole lesson number from 1 to 48: choosing by lessons may miss the word.",
-                                    "，不是 1 到 48 的整数课号：按课文选词时可能选不到该词。"));
+          bad_lessons.push_back(
+              where + say(": ", "：") + lesson_name + say(" is ", " 是 ") +
+              Utf8(NumberToText(lesson.number)) +
+              say(", not a whole lesson number from 1 to 48: choosing by lessons may miss the word.",
+                  "，不是 1 到 48 的整数课号：按课文选词时可能选不到该词。"));
         }
       }
       if (category_col >= 0) {
         const TableValue& category = values[category_col];
         const std::string category_name(Required(WordColumn::Category).name);
-        if (category.kind == TableValue::Kind::Null || (category.text() != "单词" && category.text() != "短语")) {
+        if (category.kind == TableValue::Kind::Null ||
+            (category.text() != "单词" && category.text() != "短语")) {
           bad_categories.push_back(
               where + say(": ", "：") + category_name +
               (category.kind == TableValue::Kind::Null ? say(" is empty", " 是空的")
@@ -144,13 +147,16 @@ int Check(const std::string& path, Say say, std::ostream& out) {
                   "，不是“单词”或“短语”：只选单词或只选短语时不会出现该词。"));
         }
       }
-      const auto prompt_empty = [&](int c) { return c >= static_cast<int>(values.size()) || is_null(values[c]); };
+      const auto prompt_empty = [&](int c) {
+        return c >= static_cast<int>(values.size()) || is_null(values[c]);
+      };
       if (std::all_of(prompt_cols.begin(), prompt_cols.end(), prompt_empty)) {
         no_prompt.push_back(where + say(": ", "：") + Join(prompt_names, say(", ", "、")) +
                             say(" are all empty: the drill has nothing to show as the prompt.",
                                 " 都是空的：背默时没有可以显示的提示。"));
       }
-      if (flag_col >= 0 && values[flag_col].kind == TableValue::Kind::Text && values[flag_col].text() != "1") {
+      if (flag_col >= 0 && values[flag_col].kind == TableValue::Kind::Text &&
+          values[flag_col].text() != "1") {
         bad_flags.push_back(where + say(": 易忘词库 holds ", "：易忘词库 的内容是 ") + Quoted(values[flag_col].text()) +
                             say(", not \"1\", so the word is not on the forgotten-words list.",
                                 "，不是 \"1\"，该词不算在易忘词库中。"));

@@ -30,9 +30,12 @@ struct Word {
 
 std::string ValueText(const TableValue& v) {
   switch (v.kind) {
-    case TableValue::Kind::Number: return Utf8(NumberToText(v.number));
-    case TableValue::Kind::Text: return std::string(v.text());
-    case TableValue::Kind::Null: break;  // its text is a former row's
+    case TableValue::Kind::Number:
+      return Utf8(NumberToText(v.number));
+    case TableValue::Kind::Text:
+      return std::string(v.text());
+    case TableValue::Kind::Null:
+      break;  // its text is a former row's
   }
   return std::string();
 }
@@ -88,7 +91,8 @@ int CopyMarks(const std::string& old_path, const std::string& new_path, Say say,
     }
     if (words->empty()) {
       err << say("Cannot use ", "无法使用 ") << *path
-          << say(": sheet1 has no words with the columns 序号 and 易忘词库 (velumin-query --check tells more).",
+          << say(": sheet1 has no words with the columns 序号 and 易忘词库 (velumin-query --check tells "
+                 "more).",
                  "：sheet1 中没有带 序号 和 易忘词库 列的词（velumin-query --check 可查明原因）。")
           << '\n';
       return kUnusable;
@@ -104,7 +108,7 @@ int CopyMarks(const std::string& old_path, const std::string& new_path, Say say,
     serials_of[{w.kana, w.japanese}].insert(w.serial);
   }
 
-  std::ostringstream report;  // printed once the marks are saved
+  std::ostringstream report;         // printed once the marks are saved
   std::vector<std::string> to_mark;  // serials of NEW, each once
   std::set<std::string> chosen;
   int carried = 0, missed = 0;
@@ -122,9 +126,9 @@ int CopyMarks(const std::string& old_path, const std::string& new_path, Say say,
         if (it->second.size() > 1) {
           std::vector<std::string> serials(it->second.begin(), it->second.end());
           report << say("Not carried: 序号 ", "未转移：序号 ") << old_serial << " " << Shown(w)
-              << say(" is in the new list more than once (序号 ", " 在新词表中出现多次（序号 ")
-              << Join(serials, say(", ", "、")) << say("); mark it in the program.", "），请在程序中自行标记。")
-              << '\n';
+                 << say(" is in the new list more than once (序号 ", " 在新词表中出现多次（序号 ")
+                 << Join(serials, say(", ", "、"))
+                 << say("); mark it in the program.", "），请在程序中自行标记。") << '\n';
           ++missed;
           continue;
         }
@@ -133,7 +137,7 @@ int CopyMarks(const std::string& old_path, const std::string& new_path, Say say,
     }
     if (target.empty()) {
       report << say("Not carried: 序号 ", "未转移：序号 ") << old_serial << " " << Shown(w)
-          << say(" is not in the new list.", " 在新词表中找不到。") << '\n';
+             << say(" is not in the new list.", " 在新词表中找不到。") << '\n';
       ++missed;
       continue;
     }
@@ -153,12 +157,13 @@ int CopyMarks(const std::string& old_path, const std::string& new_path, Say say,
     // serials listed.
     OpenResult open = OpenSource(new_path);
     if (!open.failure.empty()) {
-      err << say("Velumin cannot open ", "Velumin 无法打开 ") << new_path << say(": ", "：") << open.failure << '\n';
+      err << say("Velumin cannot open ", "Velumin 无法打开 ") << new_path << say(": ", "：") << open.failure
+          << '\n';
       return kUnusable;
     }
-    const std::string statement =
-        "update [sheet1$] set " + std::string(Required(WordColumn::Flag).name) + " = 1 where " +
-        std::string(Required(WordColumn::Serial).name) + " in (" + Join(to_mark, ", ") + ")";
+    const std::string statement = "update [sheet1$] set " + std::string(Required(WordColumn::Flag).name) +
+                                  " = 1 where " + std::string(Required(WordColumn::Serial).name) + " in (" +
+                                  Join(to_mark, ", ") + ")";
     if (!open.source->Execute(Utf8ToText(statement))) {
       err << say("The marks were not saved: ", "易忘词没有保存：") << Utf8(open.source->LastError())
           << say(" The new list is unchanged.", "新词表未改动。") << '\n';
@@ -167,8 +172,10 @@ int CopyMarks(const std::string& old_path, const std::string& new_path, Say say,
   }
   out << report.str();
   out << say("Carried ", "共转移 ") << carried << say(" marks into ", " 个易忘词到 ") << new_path;
-  if (missed) out << say("; ", "；") << missed << say(" not carried (named above).", " 个未能转移（见上）。");
-  else out << say(".", "。");
+  if (missed)
+    out << say("; ", "；") << missed << say(" not carried (named above).", " 个未能转移（见上）。");
+  else
+    out << say(".", "。");
   out << '\n';
   return missed ? kProblems : kOk;
 }

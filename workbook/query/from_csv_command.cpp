@@ -30,14 +30,17 @@ std::string CsvErrorText(const xls::CsvError& e, Say say) {
   const std::string at = e.line() ? LineText(e.line(), say) + say(": ", "：") : std::string();
   switch (e.kind()) {
     case CsvErrorKind::Empty:
-      return say("the file is empty; its first line must name the columns.", "文件是空的，第一行应当是列名。");
+      return say("the file is empty; its first line must name the columns.",
+                 "文件是空的，第一行应当是列名。");
     case CsvErrorKind::InvalidUtf8:
       return at + say("the file starts as UTF-8 but this line is not UTF-8; save it again as \"CSV UTF-8\".",
                       "文件开头标明是 UTF-8 编码，但这一行不是 UTF-8；请重新另存为“CSV UTF-8（逗号分隔）”。");
     case CsvErrorKind::Utf16:
-      return say("the file is UTF-16 text (\"Unicode text\"), not CSV; save it as \"CSV (comma delimited)\" or "
-                 "\"CSV UTF-8\".",
-                 "文件是 UTF-16 编码的文本（“Unicode 文本”），不是 CSV；请另存为“CSV（逗号分隔）”或“CSV UTF-8（逗号分隔）”。");
+      return say(
+          "the file is UTF-16 text (\"Unicode text\"), not CSV; save it as \"CSV (comma delimited)\" or "
+          "\"CSV UTF-8\".",
+          "文件是 UTF-16 编码的文本（“Unicode 文本”），不是 CSV；请另存为“CSV（逗号分隔）”或“CSV "
+          "UTF-8（逗号分隔）”。");
     case CsvErrorKind::UnknownEncoding:
       return at + say("neither UTF-8 nor GB18030/GBK; save the file as \"CSV UTF-8\".",
                       "既不是 UTF-8 也不是 GB18030/GBK 编码，无法读取；请另存为“CSV UTF-8（逗号分隔）”。");
@@ -46,11 +49,14 @@ std::string CsvErrorText(const xls::CsvError& e, Say say) {
              say(" is: the file mixes two encodings and would be garbled; save it again as \"CSV UTF-8\".",
                  "是 UTF-8 编码：文件混用了两种编码，读出来会是乱码；请重新另存为“CSV UTF-8（逗号分隔）”。");
     case CsvErrorKind::AmbiguousEncoding:
-      return at + say("these bytes read as UTF-8 and as GB18030/GBK alike, and nothing tells which is meant; save "
-                      "the file as \"CSV UTF-8\".",
-                      "这些字节按 UTF-8 和 GB18030/GBK 都能读，却无法判断是哪一种；请另存为“CSV UTF-8（逗号分隔）”。");
+      return at +
+             say("these bytes read as UTF-8 and as GB18030/GBK alike, and nothing tells which is meant; save "
+                 "the file as \"CSV UTF-8\".",
+                 "这些字节按 UTF-8 和 GB18030/GBK 都能读，却无法判断是哪一种；请另存为“CSV "
+                 "UTF-8（逗号分隔）”。");
     case CsvErrorKind::UnterminatedQuote:
-      return at + say("a field opened with a double quote is never closed.", "以双引号开头的字段没有结束的双引号。");
+      return at + say("a field opened with a double quote is never closed.",
+                      "以双引号开头的字段没有结束的双引号。");
     case CsvErrorKind::TextAfterQuote:
       return at + say("text after the closing quote of a field.", "字段的结束双引号后面还有文字。");
     case CsvErrorKind::TooManyRows:
@@ -69,9 +75,12 @@ std::string CsvErrorText(const xls::CsvError& e, Say say) {
 
 const char* EncodingName(xls::CsvEncoding encoding, Say say) {
   switch (encoding) {
-    case xls::CsvEncoding::Utf8WithBom: return say("UTF-8 with a byte-order mark", "带 BOM 的 UTF-8");
-    case xls::CsvEncoding::Gb18030: return "GB18030";
-    case xls::CsvEncoding::Utf8: break;
+    case xls::CsvEncoding::Utf8WithBom:
+      return say("UTF-8 with a byte-order mark", "带 BOM 的 UTF-8");
+    case xls::CsvEncoding::Gb18030:
+      return "GB18030";
+    case xls::CsvEncoding::Utf8:
+      break;
   }
   return "UTF-8";
 }
@@ -95,8 +104,9 @@ std::vector<std::string> SerialMistakes(const xls::CsvList& list, Say say) {
   std::vector<std::int64_t> order;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const auto& row = rows[r];
-    const bool blank = std::all_of(row.begin(), row.end(),
-                                   [](const xls::WriterCell& cell) { return std::holds_alternative<std::monostate>(cell); });
+    const bool blank = std::all_of(row.begin(), row.end(), [](const xls::WriterCell& cell) {
+      return std::holds_alternative<std::monostate>(cell);
+    });
     if (blank) continue;  // an empty line holds no word
     const std::string at = LineText(list.row_lines[r], say) + say(": ", "：");
     const xls::WriterCell cell = c < row.size() ? row[c] : xls::WriterCell{};
@@ -118,8 +128,9 @@ std::vector<std::string> SerialMistakes(const xls::CsvList& list, Say say) {
     if (lines.size() < 2) continue;
     std::vector<std::string> numbers;
     for (std::size_t line : lines) numbers.push_back(std::to_string(line));
-    twice.push_back(say("序号 ", "序号 ") + std::to_string(serial) + say(" is on more than one line: ", " 出现在多行：第 ") +
-                    Join(numbers, say(", ", "、")) + say(".", " 行。"));
+    twice.push_back(say("序号 ", "序号 ") + std::to_string(serial) +
+                    say(" is on more than one line: ", " 出现在多行：第 ") + Join(numbers, say(", ", "、")) +
+                    say(".", " 行。"));
   }
   std::vector<std::string> mistakes;
   AddCases(mistakes, not_whole, say);
@@ -155,7 +166,8 @@ int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::o
   if (const auto mistakes = SerialMistakes(list, say); !mistakes.empty()) {
     for (const auto& m : mistakes) err << "- " << m << '\n';
     err << say("Nothing written: correct ", "未生成工作簿：请先改正 ") << csv
-        << say(" first (every word needs its own whole-number 序号).", "（每个词都要有自己的整数序号）。") << '\n';
+        << say(" first (every word needs its own whole-number 序号).", "（每个词都要有自己的整数序号）。")
+        << '\n';
     return kProblems;
   }
   xls::WriterSheet& sheet = list.sheet;
@@ -173,7 +185,7 @@ int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::o
   } catch (const xls::XlsError& e) {
     err << say("Cannot write ", "无法写入 ") << workbook << say(": ", "：")
         << (say.language == Language::Chinese && !e.chinese_detail().empty() ? e.chinese_detail() + "。"
-                                                                              : XlsErrorText(e, say))
+                                                                             : XlsErrorText(e, say))
         << '\n';
     return kProblems;
   }

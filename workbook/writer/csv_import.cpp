@@ -63,7 +63,8 @@ WriterCell ToCell(std::string&& field, bool text_only) {
 }
 
 std::size_t LineAt(std::string_view in, std::size_t offset) {
-  return 1 + static_cast<std::size_t>(std::count(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+  return 1 + static_cast<std::size_t>(
+                 std::count(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 bool IsAscii(std::string_view s) {
@@ -72,8 +73,8 @@ bool IsAscii(std::string_view s) {
 
 // Characters of three or four bytes in valid UTF-8.
 std::size_t WideCharacters(std::string_view utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xF0) >= 0xE0; }));
+  return static_cast<std::size_t>(std::count_if(
+      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xF0) >= 0xE0; }));
 }
 
 // Offset of the first byte that does not start a GB18030 character; nullopt when all do.
@@ -101,7 +102,8 @@ std::string ToUtf8(std::string_view in, CsvEncoding& encoding) {
   if (!FirstInvalidUtf8(in)) {
     // Kana and Chinese take three bytes in UTF-8: without any, GBK may be what these bytes are.
     if (!IsAscii(in) && WideCharacters(in) == 0 && !FirstInvalidGb18030(in)) {
-      const auto first = std::find_if(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      const auto first =
+          std::find_if(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
       Fail(CsvErrorKind::AmbiguousEncoding, LineAt(in, static_cast<std::size_t>(first - in.begin())),
            "UTF-8 or GB18030 alike");
     }
@@ -131,8 +133,8 @@ std::string ToUtf8(std::string_view in, CsvEncoding& encoding) {
   }
   if (first_utf8)
     throw CsvError(CsvErrorKind::MixedEncoding, first_other,
-                   "CSV line " + std::to_string(first_other) + ": not UTF-8, but line " + std::to_string(first_utf8) +
-                       " is",
+                   "CSV line " + std::to_string(first_other) + ": not UTF-8, but line " +
+                       std::to_string(first_utf8) + " is",
                    first_utf8);
   encoding = CsvEncoding::Gb18030;
   return TextToUtf8(in);

@@ -94,9 +94,12 @@ TEST(Messages, SystemErrorsInChinese) {
     EXPECT_TRUE(err.str().starts_with(c.err_start) && err.str().ends_with(c.err_end)) << err.str();
     std::string rest = out.str() + err.str();
     for (const std::string& path : {nowhere, missing}) {
-      for (auto at = rest.find(path); at != std::string::npos; at = rest.find(path)) rest.erase(at, path.size());
+      for (auto at = rest.find(path); at != std::string::npos; at = rest.find(path))
+        rest.erase(at, path.size());
     }
-    EXPECT_EQ(std::count_if(rest.begin(), rest.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }), 0)
+    EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
+                            [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }),
+              0)
         << rest;
   }
   fs::remove_all(folder);

@@ -106,16 +106,32 @@ TEST(CsvImport, ReportsMalformedInputWithItsLine) {
       {"text after closing quote", "a\nb\n\"x\"y\n", CsvErrorKind::TextAfterQuote, 3},
       {"neither UTF-8 nor GB18030", "a\nb\n\xFF\n", CsvErrorKind::UnknownEncoding, 3},
       {"GB18030 lead byte without its second byte", "a\n\xC4\xE3\xBA\n", CsvErrorKind::UnknownEncoding, 2},
-      {"not UTF-8 after a UTF-8 byte-order mark", "\xEF\xBB\xBF" "a\n\xC4\xE3\n", CsvErrorKind::InvalidUtf8, 2},
+      {"not UTF-8 after a UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "a\n\xC4\xE3\n",
+       CsvErrorKind::InvalidUtf8, 2},
       // A cut UTF-8 character reads as one GB18030 character: the UTF-8 text on line 1 gives it away.
       {"UTF-8 text, then a cut character", "假名\n\xE3\x81", CsvErrorKind::MixedEncoding, 2},
-      {"GBK lines after UTF-8 lines", "序号,假名\n1,がくせい\n2,\xA4\xBB\xA4\xF3\n", CsvErrorKind::MixedEncoding, 3},
+      {"GBK lines after UTF-8 lines", "序号,假名\n1,がくせい\n2,\xA4\xBB\xA4\xF3\n",
+       CsvErrorKind::MixedEncoding, 3},
       {"学 in GBK, Cyrillic in UTF-8", "h\n1\n\xD1\xA7\n", CsvErrorKind::AmbiguousEncoding, 3},
-      {"UTF-16 (Unicode text)", std::string("\xFF\xFE" "a\0\n\0", 6), CsvErrorKind::Utf16, 1},
+      {"UTF-16 (Unicode text)",
+       std::string("\xFF\xFE"
+                   "a\0\n\0",
+                   6),
+       CsvErrorKind::Utf16, 1},
       {"257 fields", columns_257, CsvErrorKind::TooManyColumns, 2},
       {"65537 rows", rows_65537, CsvErrorKind::TooManyRows, 65537},
       {"field of 32768 units", "h\n" + std::string(32768, 'x') + "\n", CsvErrorKind::TextTooLong, 2},
-      {"16385 characters beyond the BMP", "h\n" + [] { std::string s; for (int i = 0; i < 16384; ++i) s += "😀"; return s; }() + "\n", CsvErrorKind::TextTooLong, 2},
+      {"16385 characters beyond the BMP",
+       "h\n" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 16384; ++i) s += "😀";
+             return s;
+           }() +
+           "\n",
+       CsvErrorKind::TextTooLong, 2},
   };
   for (const auto& c : cases) {
     try {
@@ -142,7 +158,8 @@ TEST(CsvImport, ReadsUtf8AndGb18030Alike) {
   const std::string gb18030 =
       "\xD0\xF2\xBA\xC5,\xBC\xD9\xC3\xFB,\xD6\xD0\xCE\xC4\r\n"
       "1,\xA4\xBB\xA4\xA4,\"\xD1\xA7\xC9\xFA\xA3\xAC\x95\x34\xB2\x35,x\"\r\n2,\xA4\xF3,\n";
-  const Rows rows = {{T("序号"), T("假名"), T("中文")}, {N(1), T("せい"), T("学生，𠮷,x")}, {N(2), T("ん"), E}};
+  const Rows rows = {
+      {T("序号"), T("假名"), T("中文")}, {N(1), T("せい"), T("学生，𠮷,x")}, {N(2), T("ん"), E}};
   const struct {
     const char* what;
     std::string csv;
@@ -161,7 +178,8 @@ TEST(CsvImport, ReadsUtf8AndGb18030Alike) {
   // The byte-order mark settles what the bytes alone cannot.
   EXPECT_EQ(ParseCsvList("\xEF\xBB\xBFh\n\xD1\xA7\n").sheet.rows[1][0], T("ѧ"));
   // A line break inside a quoted field: rows start on the lines where they start.
-  EXPECT_EQ(ParseCsvList("h\n\"\xD1\xA7\n\xC9\xFA\"\n\xD6\xD0\n").row_lines, (std::vector<std::size_t>{1, 2, 4}));
+  EXPECT_EQ(ParseCsvList("h\n\"\xD1\xA7\n\xC9\xFA\"\n\xD6\xD0\n").row_lines,
+            (std::vector<std::size_t>{1, 2, 4}));
 }
 
 TEST(CsvImport, FileBecomesAWorkbookEveryReaderAgreesWith) {
