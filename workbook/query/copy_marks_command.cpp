@@ -25,7 +25,6 @@ struct Word {
   std::string serial;  // as ValueToText writes it; empty when the row has none
   std::string kana, japanese;
   bool marked = false;
-  int sheet_row = 0;
 };
 
 std::string ValueText(const TableValue& v) {
@@ -59,13 +58,12 @@ std::vector<Word> ReadWords(const std::string& path) {
   const auto serial_col = serial - layout.columns.data();
   const auto flag_col = flag - layout.columns.data();
   std::vector<Word> words;
-  ForEachDataRow(*sheet, layout, [&](int sheet_row, std::span<const TableValue> values) {
+  ForEachDataRow(*sheet, layout, [&](int, std::span<const TableValue> values) {
     Word w;
     w.serial = SerialText(values[serial_col]);
     w.kana = ValueText(values[kKanaField]);
     w.japanese = ValueText(values[kJapaneseField]);
     w.marked = values[flag_col].kind == TableValue::Kind::Text && values[flag_col].text() == "1";
-    w.sheet_row = sheet_row;
     words.push_back(std::move(w));
   });
   return words;

@@ -116,7 +116,7 @@ std::vector<std::string> SerialMistakes(const xls::CsvList& list, Say say) {
       if (lines.empty()) order.push_back(serial);
       lines.push_back(list.row_lines[r]);
     } else if (const std::string* text = std::get_if<std::string>(&cell)) {
-      not_whole.push_back(at + say("序号 ", "序号 ") + Quoted(*text) +
+      not_whole.push_back(at + "序号 " + Quoted(*text) +
                           say(" is not a whole number (digits only).", " 不是整数（只能写数字）。"));
     } else {
       not_whole.push_back(at + say("序号 is empty.", "序号 是空的。"));
@@ -128,7 +128,7 @@ std::vector<std::string> SerialMistakes(const xls::CsvList& list, Say say) {
     if (lines.size() < 2) continue;
     std::vector<std::string> numbers;
     for (std::size_t line : lines) numbers.push_back(std::to_string(line));
-    twice.push_back(say("序号 ", "序号 ") + std::to_string(serial) +
+    twice.push_back("序号 " + std::to_string(serial) +
                     say(" is on more than one line: ", " 出现在多行：第 ") + Join(numbers, say(", ", "、")) +
                     say(".", " 行。"));
   }
