@@ -296,7 +296,8 @@ def test_help_and_locales():
     # LC_ALL wins over LANG, LC_MESSAGES over LANG.
     expect(run('--help', lang='zh_CN.UTF-8', LC_ALL='en_US.UTF-8')[1].startswith('Usage:'), 'LC_ALL')
     expect(run('--help', lang='en_US.UTF-8', LC_MESSAGES='zh_TW.UTF-8')[1].startswith('用法：'), 'LC_MESSAGES')
-    for args in ([], ['--check'], ['--bogus', 'x.xls'], ['a.xls', 'select 1', 'extra'], ['--help', 'x']):
+    for args in ([], ['--check'], ['--bogus', 'x.xls'], ['a.xls', 'select 1', 'extra'], ['--help', 'x'],
+                 ['--copy-marks', 'a.xls'], ['--from-csv', 'a.csv']):
         code, out, err = run(*args)
         expect_eq((code, out), (2, ''), 'wrong command line %r' % args)
         expect(err.startswith('Wrong command line.\nUsage:'), err)
