@@ -17,6 +17,7 @@ namespace velumin::query {
 namespace {
 
 constexpr double kFirstLesson = 1, kLastLesson = 48;  // the lessons the window's boxes offer
+constexpr double kMinSerial = -2147483648.0, kMaxSerial = 2147483647.0;  // the drill's serials are 32-bit
 
 // What a cell shows, as text whatever the column's kind; empty when there is no cell.
 std::string CellText(const xls::Sheet& sheet, int row, std::uint16_t col) {
@@ -113,6 +114,14 @@ int Check(const std::string& path, Say say, std::ostream& out) {
                                  : say("holds ", "写的是 ") + Quoted(written) +
                                        say(", not a number, read as empty", "，不是数字，读作空")) +
                             say(": the drill never shows the word.", "：背默时永远读不到该词。"));
+      }
+      if (numeric_serial_col >= 0 && values[numeric_serial_col].kind == TableValue::Kind::Number) {
+        // The drill takes serials as whole numbers (1.5 as 1): another word, or none, is fetched.
+        const double n = values[numeric_serial_col].number;
+        if (!(n >= kMinSerial && n <= kMaxSerial) || std::floor(n) != n)
+          no_serial.push_back(where + say(": 序号 is not a whole number: the drill fetches another word, or none, in "
+                                          "its place.",
+                                          "：序号 不是整数：背默时会读成另一个序号，显示别的词或空白。"));
       }
       if (lesson_col >= 0) {
         const TableValue& lesson = values[lesson_col];

@@ -406,13 +406,15 @@ def test_check_names_word_mistakes():
             [8, None, 'ねこ', '猫', '名', '猫', '短语', None],
             [9, 48, 'とり', '鳥', '名', '鸟', '短语', '1'],
             [None, 48, 'うま', '馬', '名', '马', '单词', None],
-            ['十一', 48, 'うし', '牛', '名', '牛', '单词', None]]
+            ['十一', 48, 'うし', '牛', '名', '牛', '单词', None],
+            [12.5, 48, 'ぶた', '豚', '名', '猪', '单词', None]]
     file = vocabulary('mistakes.xls', rows)
     code, out, _ = run('--check', file, lang='zh_CN.UTF-8')
     expect_eq(code, 1, 'check exit')
     expect_eq(out, '- 第 8 行 是空行：背默时会出现一个什么都没有的词。\n'
                    '- 第 11 行：序号 是空的：背默时永远读不到该词。\n'
                    '- 第 12 行：序号 写的是 "十一"，不是数字，读作空：背默时永远读不到该词。\n'
+                   '- 第 13 行（序号 12.5）：序号 不是整数：背默时会读成另一个序号，显示别的词或空白。\n'
                    '- 第 3 行（序号 2）：所属课文 写的是 "第1课"，不是数字，读作空：该词不属于任何一课，也不属于任何一册。\n'
                    '- 第 6 行（序号 5）：所属课文 是 49，不是 1 到 48 的整数课号：按课文选词时可能选不到该词。\n'
                    '- 第 7 行（序号 6）：所属课文 是 2.5，不是 1 到 48 的整数课号：按课文选词时可能选不到该词。\n'
@@ -421,7 +423,7 @@ def test_check_names_word_mistakes():
                    '- 第 6 行（序号 5）：词语分类 是 "単語"，不是“单词”或“短语”：只选单词或只选短语时不会出现该词。\n'
                    '- 第 7 行（序号 6）：词语分类 是空的，不是“单词”或“短语”：只选单词或只选短语时不会出现该词。\n'
                    '- 第 5 行（序号 4）：假名、日文、中文 都是空的：背默时没有可以显示的提示。\n'
-                   '该工作簿有 11 处问题。\n', 'the mistakes named')
+                   '该工作簿有 12 处问题。\n', 'the mistakes named')
     code, out, _ = run('--check', file)
     for needle in ['- Row 3 (序号 2): 所属课文 holds "第1课", not a number, read as empty',
                    '- Row 4 (序号 3): 词语分类 is "词组", neither 单词 nor 短语',
@@ -429,7 +431,7 @@ def test_check_names_word_mistakes():
         expect(needle in out, '%r not in\n%s' % (needle, out))
     # The checker warns; the program still takes the workbook as it is.
     code, out, _ = run(file, 'select count(*) from [sheet1$]')
-    expect_eq((code, out), (0, 'count(*)\n11\n'), 'the workbook still counts')
+    expect_eq((code, out), (0, 'count(*)\n12\n'), 'the workbook still counts')
 
 
 def test_copy_marks():
