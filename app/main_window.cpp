@@ -222,7 +222,9 @@ void MainWindow::bindHandlers() {
     connect(button, &QAbstractButton::clicked, this, [this, handler = binding.handler] { handler(environment_); });
   }
 
-  // The feedback event of 标签4 carries the hotkey presses.
+  // The feedback event of 标签4 carries the hotkey presses. 标签4 (the "显示全部：" label) is the
+  // hotkeys' target on purpose, in both windows: the keys are registered for it and come back
+  // addressed to it, which is what 热键分发 and the key tests check. Keep it there.
   hotkeys_->setFeedback([this](NativeHandle target, std::int32_t identifier, std::int32_t second) {
     if (target == hotkeyTarget()) 热键分发(environment_, identifier, second);
   });

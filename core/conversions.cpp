@@ -174,4 +174,21 @@ std::optional<std::int32_t> ValueToInteger(const FieldValue& value) {
   return std::nullopt;
 }
 
+std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view s) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about chained concatenation at -O3.
+  std::string out = "\"";
+  out += s;
+  out += '"';
+  return out;
+}
+
 }  // namespace velumin

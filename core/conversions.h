@@ -7,6 +7,9 @@
 // the window toolkit sets the process locale, and a decimal comma must never reach a statement.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/field_value.h"
 #include "core/text.h"
@@ -17,6 +20,10 @@ namespace velumin {
 Text NumberToText(std::int64_t number);
 Text NumberToText(std::int32_t number);
 Text NumberToText(double number);
+
+// `parts` with `separator` between them, and `s` in double quotes: for sentences in any encoding.
+std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+std::string Quoted(std::string_view s);
 
 // Full-width ASCII (A3 A1..A3 FE) and the full-width space (A1 A1) become ASCII first, character by
 // character; then the leading number is read like atof: white space, sign, digits, point, exponent.

@@ -3,7 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The workbook seam: the six operations every handler uses, and nothing else.
+// The workbook seam: the operations the handlers use (open, query, read a field by number or by name,
+// move on, close, execute, and the last error and open failure), and two that only velumin-query
+// uses (ColumnNames, RowsChanged), with defaults; nothing else.
 #include <cstdint>
 #include <optional>
 #include <vector>

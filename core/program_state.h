@@ -33,7 +33,10 @@ struct 程序状态 {
   std::array<std::int32_t, 5> 热键标识{};
 };
 
-// Number of words in the drill, as a real (element count / 8.0).
+// Number of words in the drill, as a real: the list's size in bytes of 8-byte entries over 8.0. Kept
+// so on purpose, with the 1e-7 comparison 下一个 makes against it: this is how the program has always
+// counted and compared the drill's length, and it is exact for any list a sheet can hold. Do not
+// "simplify" it to the size or the comparison to ==.
 double 行数(const 程序状态& 状态);
 
 // Releases every text and list; run once at process end.

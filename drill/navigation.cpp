@@ -32,6 +32,8 @@ void 显示新位置(处理环境& 环境) {
 void 下一个(处理环境& 环境) {
   程序状态& 状态 = 环境.状态;
   if (!有背默(状态)) return;
+  // On the last word (compared with the real 行数 within 1e-7, on purpose: see program_state.h),
+  // Next wraps to the first.
   if (std::fabs(static_cast<double>(状态.当前位置) - 行数(状态)) <= 1e-7)
     状态.当前位置 = 1;
   else

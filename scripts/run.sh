@@ -4,8 +4,9 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Builds Velumin and starts it in build/run/, a folder holding a copy of the bundled sample workbook
-# (copied once: the words you mark as easily forgotten stay marked from one run to the next).
+# Builds Velumin (the run preset: build-run/, RelWithDebInfo, no tests) and starts it in build-run/run/,
+# a folder holding a copy of the bundled sample workbook (copied once: the words you mark as easily
+# forgotten stay marked from one run to the next).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Before anything is installed or built: without a display the window cannot open.
@@ -16,8 +17,8 @@ fi
 source scripts/deps.sh
 velumin_install_deps
 
-build=${VELUMIN_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUMIN_GUI=ON
+build=${VELUMIN_BUILD_DIR:-build-run}
+cmake --preset run -B "$build"
 cmake --build "$build" --target velumin velumin_run_folder
 
 cd "$build/run"

@@ -80,7 +80,7 @@ linux_query=${VELUMIN_LINUX_QUERY:-}
 if [ -z "$linux_query" ]; then
   say "a Linux velumin-query to compare with ($build/linux)"
   velumin_install_deps || fail "installing the packages failed"
-  cmake -S . -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUMIN_GUI=OFF -DBUILD_TESTING=OFF >/dev/null &&
+  cmake --preset release -B "$build/linux" -DVELUMIN_GUI=OFF >/dev/null &&
     cmake --build "$build/linux" -j "$jobs" --target velumin-query >/dev/null || fail "building the Linux velumin-query failed"
   linux_query=$(cd "$build/linux" && pwd)/workbook/query/velumin-query
 fi

@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// Every way a workbook file can be unusable. The engine throws XlsError; the data source turns the
-// code into a message for the user.
+// Every way a workbook file can be unusable. The engine throws XlsError; what each code means for
+// the user is written once, in engine_errors.h (XlsErrorWording, XlsErrorText).
 #include <stdexcept>
 #include <string>
 

@@ -20,8 +20,10 @@ import time
 import xlrd
 import xlwt
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from velumin_checks import HEADER, check, fail, failures  # noqa: E402,F401 (the tests import them from here)
+
 NAME = "新标准日本语初级词汇表.xls"
-HEADER = ["序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"]
 WORDS = [  # serial, kana, written form, part of speech, meaning; all of lesson 1
     (101, "さくら", "桜", "名", "樱花"),
     (102, "いぬ", "犬", "名", "狗"),
@@ -43,20 +45,8 @@ FORGOTTEN_WORDS = [
 # cell is empty or holds "".
 MARKED, UNMARKED = ("text", "1"), ("", "")
 
-failures = []
 processes = []
 work = tempfile.mkdtemp(prefix="velumin-e2e.")
-
-
-def fail(message):
-    print("FAIL:", message, flush=True)
-    failures.append(message)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    return condition
 
 
 def start(args, **kw):
@@ -79,6 +69,39 @@ def wait_for(predicate, seconds=10.0, step=0.1):
             return value
         time.sleep(step)
     return predicate()
+
+
+def process_tree(pid):
+    """`pid` and every process below it, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        tree.append(p)
+        todo.extend(children.get(p, []))
+    return tree
+
+
+def window_of(pid, name, seconds=10.0):
+    """The id of a visible window of the process `pid` (or of a process it started) whose title
+    matches the regular expression `name`, as its _NET_WM_PID tells; None when none shows within
+    `seconds`. Found by process, a window of another program with the same title never answers."""
+    def find():
+        for p in process_tree(pid):
+            found = xdo("search", "--all", "--onlyvisible", "--pid", p, "--name", name).split()
+            if found:
+                return found[0]
+        return None
+    return wait_for(find, seconds)
 
 
 def write_workbook(folder, words=WORDS):

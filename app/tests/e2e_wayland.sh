@@ -12,17 +12,25 @@
 # Usage: e2e_wayland.sh PYTHON PROGRAM CATALOGUE_JSON [SCREENSHOT_PREFIX]
 #
 # sway refuses to run as root: run as root, the test runs itself again as the unprivileged user
-# nobody, in a home folder of its own, and copies the screenshots out afterwards.
+# nobody, in a home folder of its own, and copies the screenshots out afterwards. nobody may not be
+# able to read the checkout or the build (a clone in root's own home, mode 0700): everything it
+# runs is copied into that folder first, laid out as in the tree.
 set -u
 here=$(dirname "$(realpath "$0")")
 python=$1 program=$(realpath "$2") catalogue=$(realpath "$3") shots=${4:-}
 
 if [ "$(id -u)" -eq 0 ]; then
   home=$(mktemp -d /tmp/velumin-wayland.XXXXXX)
-  chown nobody:nogroup "$home" && chmod 700 "$home"
+  kit=$home/kit
+  mkdir -p "$kit/app/tests" "$kit/testing"
+  cp "$here/e2e_wayland.sh" "$here/e2e_keyboard.py" "$here/e2e_support.py" "$kit/app/tests/"
+  cp "$here/../../testing/velumin_checks.py" "$kit/testing/"
+  cp "$program" "$kit/velumin"
+  cp "$catalogue" "$kit/catalogue.json"
+  chown -R nobody:nogroup "$home" && chmod 700 "$home"
   env -i PATH="$PATH" HOME="$home" LANG=C.UTF-8 \
-    setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$0" "$python" "$program" "$catalogue" \
-    ${shots:+"$home/shot"}
+    setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$kit/app/tests/e2e_wayland.sh" "$python" \
+    "$kit/velumin" "$kit/catalogue.json" ${shots:+"$home/shot"}
   status=$?
   if [ -n "$shots" ]; then
     for f in "$home"/shot-*.png; do [ -e "$f" ] && cp "$f" "$shots-${f##*/shot-}"; done

@@ -78,7 +78,8 @@ void Win32MainWindow::bindHandlers() {
   for (const ClickBinding& binding : ClickBindings())
     clicks_[GetDlgCtrlID(controls_.find(binding.control))] = binding.handler;
 
-  // The feedback event of 标签4 carries the hotkey presses.
+  // The feedback event of 标签4 carries the hotkey presses; 标签4 is the target on purpose, as in the
+  // Qt window (main_window.cpp).
   const auto target = reinterpret_cast<NativeHandle>(control("标签4"));
   hotkeys_.setFeedback([this, target](NativeHandle to, std::int32_t identifier, std::int32_t second) {
     if (to == target) 热键分发(environment_, identifier, second);

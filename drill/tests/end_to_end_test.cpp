@@ -25,6 +25,7 @@
 #include "library/selection.h"
 #include "testing/fake_controls.h"
 #include "testing/recording_message_boxes.h"
+#include "testing/run_program.h"
 #include "workbook/source/workbook_data_source.h"
 #include "workbook/writer/xls_writer.h"
 
@@ -272,14 +273,10 @@ std::multimap<int, std::string> Xlrd标志(const fs::path& 文件) {
   数据源->CloseRecordSet(记录);
   return 标志;
 #else
-  const std::string 命令 = std::string(VELUMIN_PYTHON) + " '" + VELUMIN_DRILL_TEST_DIR + "/xlrd_flags.py' '" +
-                           文件.string() + "' 2>&1";
-  FILE* 管道 = popen(命令.c_str(), "r");
-  if (管道 == nullptr) throw std::runtime_error("cannot run python");
-  std::string 输出;
-  char 缓冲[4096];
-  for (size_t n; (n = fread(缓冲, 1, sizeof 缓冲, 管道)) > 0;) 输出.append(缓冲, n);
-  EXPECT_EQ(pclose(管道), 0) << 输出;
+  const testing::ProgramResult 结果 =
+      testing::RunPython(std::filesystem::path(VELUMIN_DRILL_TEST_DIR) / "xlrd_flags.py", {文件.string()});
+  const std::string& 输出 = 结果.output;
+  EXPECT_EQ(结果.exit_code, 0) << 输出;
   std::multimap<int, std::string> 标志;
   std::istringstream 行们(输出);
   for (std::string 行; std::getline(行们, 行);) {

@@ -22,6 +22,7 @@
 #include "library/selection.h"
 #include "testing/fake_controls.h"
 #include "testing/recording_message_boxes.h"
+#include "testing/temp_dir.h"
 #include "workbook/source/workbook_data_source.h"
 
 namespace velumin {
@@ -50,8 +51,8 @@ std::vector<int> FlaggedSerials(const fs::path& database) {
 
 TEST(OdbcDrill, SqlTextInTheFirstColumnNeverReachesTheDriver) {
   ASSERT_TRUE(fs::exists(kDriverLibrary)) << "the SQLite ODBC driver (package libsqliteodbc) is missing";
-  const fs::path folder = fs::temp_directory_path() / ("velumin-odbc-drill-" + std::to_string(std::random_device()()));
-  fs::create_directories(folder);
+  const velumin::testing::TempDir temp("odbc-drill");
+  const fs::path& folder = temp.path();
   // The driver manager reads odbcinst.ini once, on first use: this process has no other ODBC test.
   std::ofstream(folder / "odbcinst.ini") << "[Microsoft Excel Driver (*.xls)]\nDriver=" << kDriverLibrary << "\n";
   setenv("ODBCSYSINI", folder.c_str(), 1);
@@ -96,7 +97,6 @@ TEST(OdbcDrill, SqlTextInTheFirstColumnNeverReachesTheDriver) {
   EXPECT_TRUE(FlaggedSerials(database).empty());
 
   数据源.reset();
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -4,15 +4,11 @@
 
 # Prints "serial<TAB>flag" for every data row of sheet1 as xlrd reads it: an independent reader's
 # view of the forgotten-words column after the program changed it.
+import os
 import sys
 
-import xlrd
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from velumin_checks import flag_values  # noqa: E402
 
-sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_name("sheet1")
-header = [str(v) for v in sheet.row_values(0)]
-serial, flag = header.index("序号"), header.index("易忘词库")
-for r in range(1, sheet.nrows):
-    value = sheet.cell_value(r, flag)
-    if isinstance(value, float) and value == int(value):
-        value = int(value)
-    print("%d\t%s" % (int(sheet.cell_value(r, serial)), value))
+for serial, value in flag_values(sys.argv[1]):
+    print("%d\t%s" % (serial, value))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/encoding.h"
+#include "workbook/engine_errors.h"
 #include "workbook/odbc/odbc_text.h"
 
 // Text crosses the ODBC boundary only in odbc_text, which knows each system's driver manager.
@@ -149,7 +150,7 @@ class OdbcDataSource final : public DataSource {
     }
     Disconnect();
     open_failure_ = OpenFailure::Driver;
-    last_error_ = Text("无法通过 ODBC 驱动程序打开工作簿：") + failure;
+    last_error_ = OdbcOpenFailedText(failure);
     return false;
   }
 
@@ -158,7 +159,7 @@ class OdbcDataSource final : public DataSource {
     if (stmt == SQL_NULL_HANDLE) return 0;
     SQLSMALLINT count = 0;
     if (!Succeeded(SQLNumResultCols(stmt, &count)) || count <= 0) {
-      last_error_ = "语句没有返回记录集。";
+      last_error_ = SourceErrorText(SourceError::OdbcNoRecordSet);
       SQLFreeHandle(SQL_HANDLE_STMT, stmt);
       return 0;
     }
@@ -245,21 +246,21 @@ class OdbcDataSource final : public DataSource {
   // that matches no row answers SQL_NO_DATA, which is a success.
   SQLHSTMT Run(const Text& statement) {
     if (statement.empty()) {
-      last_error_ = "语句为空。";
+      last_error_ = SourceErrorText(SourceError::EmptyStatement);
       return SQL_NULL_HANDLE;
     }
     if (!connected_) {
-      last_error_ = "没有打开的工作簿连接。";
+      last_error_ = SourceErrorText(SourceError::OdbcNotConnected);
       return SQL_NULL_HANDLE;
     }
     SQLHSTMT stmt = SQL_NULL_HANDLE;
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
-      last_error_ = Text("无法执行语句：") + Diagnostics(SQL_HANDLE_DBC, dbc_);
+      last_error_ = OdbcCannotRunText(Diagnostics(SQL_HANDLE_DBC, dbc_));
       return SQL_NULL_HANDLE;
     }
     const SQLRETURN r = odbc_text::ExecDirect(stmt, statement);
     if (Succeeded(r) || r == SQL_NO_DATA) return stmt;
-    last_error_ = Text("语句被拒绝：") + Diagnostics(SQL_HANDLE_STMT, stmt);
+    last_error_ = OdbcRejectedText(Diagnostics(SQL_HANDLE_STMT, stmt));
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     return SQL_NULL_HANDLE;
   }

@@ -19,6 +19,17 @@ namespace {
 constexpr double kFirstLesson = 1, kLastLesson = 48;  // the lessons the window's boxes offer
 constexpr double kMinSerial = -2147483648.0, kMaxSerial = 2147483647.0;  // the drill's serials are 32-bit
 
+// One problem in the user's language.
+std::string Problem(Say say, WorkbookProblem problem, std::string name = {}, std::string value = {},
+                    std::vector<std::string> names = {}, std::int64_t row = 0) {
+  ProblemDetail detail;
+  detail.name = std::move(name);
+  detail.value = std::move(value);
+  detail.names = std::move(names);
+  detail.row = row;
+  return say(ProblemSentence(problem, detail));
+}
+
 // What a cell shows, as text whatever the column's kind; empty when there is no cell.
 std::string CellText(const xls::Sheet& sheet, int row, std::uint16_t col) {
   // Cells are sorted by (row, column).
@@ -43,19 +54,16 @@ int Check(const std::string& path, Say say, std::ostream& out) {
   std::vector<std::string> problems;
   const xls::Sheet* sheet = FindSheet1(model);
   if (!sheet) {
-    problems.push_back(say("There is no sheet named sheet1; the sheets are: ", "没有名为 sheet1 的工作表；现有工作表：") +
-                       Join(SheetNames(model), say(", ", "、")) + say(".", "。"));
+    problems.push_back(Problem(say, WorkbookProblem::NoWordSheet, {}, {}, SheetNames(model)));
   } else {
     SheetLayout layout = LayoutSheet(*sheet);
     for (const RequiredColumn& n : RequiredColumns()) {
       const SheetColumn* column = FindColumn(layout, n.name);
       if (!column)
-        problems.push_back(say("The column ", "缺少列 ") + std::string(n.name) +
-                           say(" is missing (the first row must name it).", "（第一行须写明该列名）。"));
+        problems.push_back(Problem(say, WorkbookProblem::MissingColumn, std::string(n.name)));
       else if (column->numeric != n.numeric)
-        problems.push_back(say("The column ", "列 ") + std::string(n.name) +
-                           (n.numeric ? say(" is read as text; it must hold numbers.", " 被读作文本，它应当是数值。")
-                                      : say(" is read as numbers; it must hold text.", " 被读作数值，它应当是文本。")));
+        problems.push_back(Problem(say, n.numeric ? WorkbookProblem::NotNumbers : WorkbookProblem::NotText,
+                                   std::string(n.name)));
     }
 
     // Row by row, with the values the engine loads.
@@ -80,7 +88,7 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     for (int c : prompt_cols)
       prompt_names.push_back(c < static_cast<int>(layout.columns.size())
                                  ? layout.columns[c].name
-                                 : say("column ", "第 ") + std::to_string(c + 1) + say("", " 列"));
+                                 : say(ColumnByNumber(c + 1)));
     std::vector<std::string> no_serial, bad_lessons, bad_categories, no_prompt, blank_rows;
     std::map<std::string, std::vector<int>> rows_of_serial;
     std::vector<std::string> serial_order;
@@ -97,78 +105,55 @@ int Check(const std::string& path, Say say, std::ostream& out) {
         if (rows.empty()) serial_order.push_back(serial);
         rows.push_back(sheet_row + 1);
       }
-      std::string where = say("Row ", "第 ") + std::to_string(sheet_row + 1) + say("", " 行");
-      if (!serial.empty()) where += say(" (序号 ", "（序号 ") + serial + say(")", "）");
+      // Each problem of this row names the row and its serial.
+      const auto row_problem = [&](WorkbookProblem problem, std::string value = {},
+                                   std::vector<std::string> names = {}) {
+        return Problem(say, problem, serial, std::move(value), std::move(names), sheet_row + 1);
+      };
       const auto is_null = [](const TableValue& v) { return v.kind == TableValue::Kind::Null; };
       if (std::all_of(values.begin(), values.end(), is_null)) {
-        blank_rows.push_back(where + say(" is empty: the drill would show a word without anything in it.",
-                                         " 是空行：背默时会出现一个什么都没有的词。"));
+        blank_rows.push_back(row_problem(WorkbookProblem::BlankRow));
         return;
       }
       if (numeric_serial_col >= 0 && is_null(values[numeric_serial_col])) {
         // The drill fetches a word by its serial: without one the word is never shown.
-        const std::string written = CellText(*sheet, sheet_row, layout.columns[numeric_serial_col].sheet_col);
-        no_serial.push_back(where + say(": 序号 ", "：序号 ") +
-                            (written.empty()
-                                 ? say("is empty", "是空的")
-                                 : say("holds ", "写的是 ") + Quoted(written) +
-                                       say(", not a number, read as empty", "，不是数字，读作空")) +
-                            say(": the drill never shows the word.", "：背默时永远读不到该词。"));
+        no_serial.push_back(
+            row_problem(WorkbookProblem::NoSerial,
+                        CellText(*sheet, sheet_row, layout.columns[numeric_serial_col].sheet_col)));
       }
       if (numeric_serial_col >= 0 && values[numeric_serial_col].kind == TableValue::Kind::Number) {
         // The drill takes serials as whole numbers (1.5 as 1): another word, or none, is fetched.
         const double n = values[numeric_serial_col].number;
         if (!(n >= kMinSerial && n <= kMaxSerial) || std::floor(n) != n)
-          no_serial.push_back(where + say(": 序号 is not a whole number: the drill fetches another word, or none, in "
-                                          "its place.",
-                                          "：序号 不是整数：背默时会读成另一个序号，显示别的词或空白。"));
+          no_serial.push_back(row_problem(WorkbookProblem::SerialNotWhole));
       }
       if (lesson_col >= 0) {
         const TableValue& lesson = values[lesson_col];
-        const std::string lesson_name(Required(WordColumn::Lesson).name);
         if (lesson.kind == TableValue::Kind::Null) {
-          const std::string written = CellText(*sheet, sheet_row, layout.columns[lesson_col].sheet_col);
-          bad_lessons.push_back(
-              where + say(": ", "：") + lesson_name +
-              (written.empty() ? say(" is empty", " 是空的")
-                               : say(" holds ", " 写的是 ") + Quoted(written) +
-                                     say(", not a number, read as empty", "，不是数字，读作空")) +
-              say(": the word is in no lesson and no volume.", "：该词不属于任何一课，也不属于任何一册。"));
+          bad_lessons.push_back(row_problem(
+              WorkbookProblem::NoLesson, CellText(*sheet, sheet_row, layout.columns[lesson_col].sheet_col)));
         } else if (!(lesson.number >= kFirstLesson && lesson.number <= kLastLesson) ||
                    std::floor(lesson.number) != lesson.number) {
           bad_lessons.push_back(
-              where + say(": ", "：") + lesson_name + say(" is ", " 是 ") +
-              Utf8(NumberToText(lesson.number)) +
-              say(", not a whole lesson number from 1 to 48: choosing by lessons may miss the word.",
-                  "，不是 1 到 48 的整数课号：按课文选词时可能选不到该词。"));
+              row_problem(WorkbookProblem::LessonOutOfRange, Utf8(NumberToText(lesson.number))));
         }
       }
       if (category_col >= 0) {
         const TableValue& category = values[category_col];
-        const std::string category_name(Required(WordColumn::Category).name);
-        if (category.kind == TableValue::Kind::Null ||
-            (category.text() != "单词" && category.text() != "短语")) {
-          bad_categories.push_back(
-              where + say(": ", "：") + category_name +
-              (category.kind == TableValue::Kind::Null ? say(" is empty", " 是空的")
-                                                       : say(" is ", " 是 ") + Quoted(category.text())) +
-              say(", neither 单词 nor 短语: the word is missing when only 单词 or only 短语 is chosen.",
-                  "，不是“单词”或“短语”：只选单词或只选短语时不会出现该词。"));
-        }
+        // A text cell is never empty: an empty one loads as nothing.
+        if (category.kind == TableValue::Kind::Null)
+          bad_categories.push_back(row_problem(WorkbookProblem::BadCategory));
+        else if (category.text() != "单词" && category.text() != "短语")
+          bad_categories.push_back(row_problem(WorkbookProblem::BadCategory, std::string(category.text())));
       }
       const auto prompt_empty = [&](int c) {
         return c >= static_cast<int>(values.size()) || is_null(values[c]);
       };
-      if (std::all_of(prompt_cols.begin(), prompt_cols.end(), prompt_empty)) {
-        no_prompt.push_back(where + say(": ", "：") + Join(prompt_names, say(", ", "、")) +
-                            say(" are all empty: the drill has nothing to show as the prompt.",
-                                " 都是空的：背默时没有可以显示的提示。"));
-      }
+      if (std::all_of(prompt_cols.begin(), prompt_cols.end(), prompt_empty))
+        no_prompt.push_back(row_problem(WorkbookProblem::NoPrompt, {}, prompt_names));
       if (flag_col >= 0 && values[flag_col].kind == TableValue::Kind::Text &&
           values[flag_col].text() != "1") {
-        bad_flags.push_back(where + say(": 易忘词库 holds ", "：易忘词库 的内容是 ") + Quoted(values[flag_col].text()) +
-                            say(", not \"1\", so the word is not on the forgotten-words list.",
-                                "，不是 \"1\"，该词不算在易忘词库中。"));
+        bad_flags.push_back(row_problem(WorkbookProblem::BadFlag, std::string(values[flag_col].text())));
       }
     });
     std::vector<std::string> duplicates;
@@ -177,8 +162,7 @@ int Check(const std::string& path, Say say, std::ostream& out) {
       if (rows.size() < 2) continue;
       std::vector<std::string> numbers;
       for (int r : rows) numbers.push_back(std::to_string(r));
-      duplicates.push_back(say("序号 ", "序号 ") + serial + say(" is on more than one row: ", " 出现在多行：") +
-                           Join(numbers, say(", ", "、")) + say(".", "。"));
+      duplicates.push_back(Problem(say, WorkbookProblem::RepeatedSerial, serial, {}, numbers));
     }
     AddCases(problems, duplicates, say);
     AddCases(problems, blank_rows, say);
@@ -191,10 +175,10 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     // Last, the program's own way in: the connection and the start-up count.
     OpenResult open = OpenSource(path);
     if (!open.failure.empty()) {
-      problems.push_back(say("Velumin cannot open the workbook: ", "Velumin 无法打开工作簿：") + open.failure);
+      problems.push_back(Problem(say, WorkbookProblem::CannotOpen, {}, open.failure));
     } else if (!CountRows(*open.source, Utf8ToText("select count(*) from [sheet1$]"))) {
-      problems.push_back(say("Velumin cannot count the rows of sheet1: ", "Velumin 无法统计 sheet1 的行数：") +
-                         Utf8(open.source->LastError()));
+      problems.push_back(
+          Problem(say, WorkbookProblem::CannotCount, {}, Utf8(open.source->LastError())));
     }
   }
 

@@ -38,29 +38,14 @@ std::string FirstWord(std::string_view s) {
 
 std::string Utf8(const Text& text) { return TextToUtf8(text); }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view s) {
-  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about chained concatenation at -O3.
-  std::string out = "\"";
-  out += s;
-  out += '"';
-  return out;
-}
-
 void AddCases(std::vector<std::string>& problems, const std::vector<std::string>& cases, Say say) {
   constexpr size_t kListedCases = 20;
   for (size_t i = 0; i < cases.size() && i < kListedCases; ++i) problems.push_back(cases[i]);
-  if (cases.size() > kListedCases)
-    problems.push_back(say("... and ", "……另有 ") + std::to_string(cases.size() - kListedCases) +
-                       say(" more like these", " 处类似问题"));
+  if (cases.size() > kListedCases) {
+    ProblemDetail more;
+    more.row = static_cast<std::int64_t>(cases.size() - kListedCases);
+    problems.push_back(say(ProblemSentence(WorkbookProblem::MoreCases, more)));
+  }
 }
 
 std::string XlsErrorText(const xls::XlsError& e, Say say) {

@@ -15,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/conversions.h"
 #include "core/data_source.h"
 #include "workbook/biff/workbook_model.h"
+#include "workbook/engine_errors.h"
 #include "workbook/query/query_tool.h"
 #include "workbook/source/sheet_layout.h"
 #include "workbook/source/word_sheet.h"
@@ -34,6 +36,9 @@ struct Say {
   const char* operator()(const char* english, const char* chinese) const {
     return language == Language::Chinese ? chinese : english;
   }
+  const std::string& operator()(const Sentence& sentence) const {
+    return language == Language::Chinese ? sentence.chinese : sentence.english;
+  }
 };
 
 bool IsBlank(char c);
@@ -46,14 +51,12 @@ std::string FirstWord(std::string_view s);
 std::string TrimStatement(std::string_view s);
 
 std::string Utf8(const Text& text);
-std::string Join(const std::vector<std::string>& parts, std::string_view separator);
-std::string Quoted(std::string_view s);
 
 // Names up to 20 cases of one kind of problem, then how many more there are.
 void AddCases(std::vector<std::string>& problems, const std::vector<std::string>& cases, Say say);
 
 // Why a workbook is unusable, in the user's language (the program's own wording,
-// workbook/source/word_sheet.h), with the engine's detail in brackets.
+// workbook/engine_errors.h), with the engine's detail in brackets.
 std::string XlsErrorText(const xls::XlsError& e, Say say);
 
 // Paths arrive as UTF-8; built from a narrow string, a path on Windows would go through the ANSI

@@ -4,24 +4,21 @@
 
 #include "workbook/source/sheet_data_source.h"
 
-#include <new>
-
 #include "core/encoding.h"
-#include "workbook/source/word_sheet.h"
+#include "workbook/engine_errors.h"
 
 namespace velumin {
-
-void SheetDataSource::Attach(std::unique_ptr<SheetEngine> engine, std::unique_ptr<WorkbookBacking> backing,
+void SheetDataSource::Attach(std::unique_ptr<SheetTable> table, std::unique_ptr<WorkbookBacking> backing,
                              bool read_only) {
   Detach();
-  engine_ = std::move(engine);
+  table_ = std::move(table);
   backing_ = std::move(backing);
   read_only_ = read_only;
 }
 
 void SheetDataSource::Detach() {
   record_sets_.clear();
-  engine_.reset();
+  table_.reset();
   backing_.reset();
   read_only_ = true;
 }
@@ -30,11 +27,13 @@ RecordSetHandle SheetDataSource::Query(const Text& statement) {
   Text error;
   std::optional<RecordSet> rows;
   if (statement.empty()) {
-    error = "语句为空。";
-  } else if (!engine_) {
-    error = "没有打开工作簿。";
+    error = SourceErrorText(SourceError::EmptyStatement);
+  } else if (!table_) {
+    error = SourceErrorText(SourceError::NotOpen);
   } else {
-    rows = engine_->Select(TextToUtf8(statement), error);
+    TableError refusal;
+    rows = table_->Select(TextToUtf8(statement), refusal);
+    if (!rows) error = TableErrorText(refusal);
   }
   if (!rows) {
     last_error_ = std::move(error);
@@ -75,45 +74,14 @@ void SheetDataSource::CloseRecordSet(RecordSetHandle handle) {
 }
 
 bool SheetDataSource::Execute(const Text& statement) {
-  if (statement.empty()) return Fail("语句为空。");
-  if (!engine_) return Fail("没有打开工作簿。");
+  if (statement.empty()) return Fail(SourceErrorText(SourceError::EmptyStatement));
+  if (!table_) return Fail(SourceErrorText(SourceError::NotOpen));
   const std::string sql = TextToUtf8(statement);
-  Text error;
-  if (!engine_->CheckUpdate(sql, error)) return Fail(std::move(error));
-  if (read_only_ || !backing_) return Fail("工作簿以只读方式打开，不能修改。");
-
-  // Our turn first, then the check: another writer's save can no longer slip in between.
-  std::unique_ptr<xls::WriteLock> turn;
-  try {
-    turn = backing_->TakeTurn();
-  } catch (const xls::XlsError& e) {
-    if (e.code() == xls::XlsErrorCode::Busy) return Fail(XlsErrorText(e.code()) + "工作簿未改动。");
-    return Fail("无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。");
-  }
-  // An edit made elsewhere since we read the workbook is never overwritten: take the fresh content.
-  try {
-    if (auto fresh = backing_->Refresh()) engine_ = std::move(fresh);
-  } catch (const xls::XlsError& e) {
-    return Fail("工作簿已被其他程序改动，重新读取时失败：" + XlsErrorText(e.code()));
-  } catch (const std::exception&) {
-    return Fail("工作簿已被其他程序改动，重新读取时失败。");
-  }
-
+  TableError error;
+  if (!table_->CheckUpdate(sql, error)) return Fail(TableErrorText(error));
+  if (read_only_ || !backing_) return Fail(SourceErrorText(SourceError::ReadOnly));
   int matched = 0;
-  try {
-    if (!engine_->Update(sql, [&](std::span<const xls::CellEdit> edits) { backing_->Write(edits); }, error, &matched)) {
-      return Fail(std::move(error));
-    }
-  } catch (const xls::XlsError& e) {
-    if (e.code() == xls::XlsErrorCode::Io) {
-      return Fail("无法保存工作簿（文件只读、磁盘已满或没有写入权限），工作簿未改动。");
-    }
-    return Fail("无法保存修改：" + XlsErrorText(e.code()) + "工作簿未改动。");
-  } catch (const std::bad_alloc&) {
-    return Fail("内存不足，无法保存修改，工作簿未改动。");
-  } catch (const std::exception&) {
-    return Fail("无法保存修改，工作簿未改动。");
-  }
+  if (const auto failure = UpdateWorkbook(table_, *backing_, sql, matched)) return Fail(UpdateFailureText(*failure));
   rows_changed_ = matched;
   last_error_.clear();
   return true;

@@ -7,12 +7,16 @@
 // statement "select * from [sheet1$] where COLUMN = INTEGER", which the engine answers from an index
 // of its own. UTF-8 in.
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velumin {
 
 // Names compared as SQLite compares them: ASCII letters without regard to case.
 bool SameName(std::string_view a, std::string_view b);
+
+// `name` as a quoted SQL identifier.
+std::string QuoteName(std::string_view name);
 
 // True when `s` holds nothing but blanks, comments and semicolons.
 bool OnlyTrailingFiller(std::string_view s);

@@ -6,7 +6,7 @@
 // The word sheet as the program takes it from a workbook, written once for the data source and for
 // velumin-query (whose --check promises to say whether the program will accept a workbook): which
 // stream holds the workbook, which sheet the statements call [sheet1$], the columns the statements
-// need with their kinds, and what each way of being unusable means for the user.
+// need with their kinds.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text.h"
 #include "workbook/biff/workbook_model.h"
 #include "workbook/cfb/compound_file.h"
 #include "workbook/source/sheet_layout.h"
@@ -47,14 +46,5 @@ const std::array<RequiredColumn, 4>& RequiredColumns();
 const RequiredColumn& Required(WordColumn column);
 // A column of the layout by name, compared as SQL compares names; nullptr when there is none.
 const SheetColumn* FindColumn(const SheetLayout& layout, std::string_view name);
-
-// Why a workbook is unusable, in plain words, without a closing full stop. UTF-8.
-struct ErrorWording {
-  std::string_view english;
-  std::string_view chinese;
-};
-ErrorWording XlsErrorWording(xls::XlsErrorCode code);
-// The Chinese sentence as the window shows it (GB18030), full stop included.
-Text XlsErrorText(xls::XlsErrorCode code);
 
 }  // namespace velumin

@@ -5,6 +5,7 @@
 #include "workbook/source/workbook_data_source.h"
 
 #include "core/encoding.h"
+#include "workbook/engine_errors.h"
 #include "workbook/odbc/odbc_data_source.h"
 #include "workbook/source/connection_string.h"
 #include "workbook/source/xls_data_source.h"
@@ -23,7 +24,7 @@ class WorkbookDataSource : public DataSource {
       std::unique_ptr<DataSource> odbc = MakeOdbcDataSource();
       if (odbc->OpenWorkbook(connection)) return Opened(std::move(odbc));
       error_ = odbc->LastError();
-      if (error_.empty()) error_ = "无法通过 ODBC 驱动程序“" + driver + "”打开工作簿。";
+      if (error_.empty()) error_ = OdbcDriverFailedText(driver);
       failure_ = OpenFailure::Driver;
       return false;
     }
@@ -36,7 +37,7 @@ class WorkbookDataSource : public DataSource {
 
   RecordSetHandle Query(const Text& statement) override {
     if (inner_) return inner_->Query(statement);
-    error_ = statement.empty() ? "语句为空。" : "没有打开工作簿。";
+    error_ = SourceErrorText(statement.empty() ? SourceError::EmptyStatement : SourceError::NotOpen);
     return 0;
   }
   FieldValue ReadField(RecordSetHandle handle, int field) override {
@@ -53,7 +54,7 @@ class WorkbookDataSource : public DataSource {
   }
   bool Execute(const Text& statement) override {
     if (inner_) return inner_->Execute(statement);
-    error_ = statement.empty() ? "语句为空。" : "没有打开工作簿。";
+    error_ = SourceErrorText(statement.empty() ? SourceError::EmptyStatement : SourceError::NotOpen);
     return false;
   }
   std::vector<Text> ColumnNames(RecordSetHandle handle) const override {

@@ -19,13 +19,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 import xlrd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tests"))
-from e2e_support import MARKED, NAME, check, fail, flags, run, start, wait_for, work, xdo  # noqa: E402
+from e2e_support import MARKED, NAME, check, fail, flags, run, start, wait_for, window_of, work, xdo  # noqa: E402
 
 CPACK = sys.argv[1]
 BUILD, SHORTCUT_PROBE, PROBE, SAMPLE = map(os.path.realpath, sys.argv[2:6])
@@ -68,12 +67,25 @@ def active_main():
     return m if m.get("active") else None
 
 
+def settled_main(seconds=5.0):
+    """The main window once it has handled what it was sent: active, two readings in a row alike."""
+    last = [None]
+
+    def same():
+        now = active_main()
+        agreed = now is not None and now == last[0]
+        last[0] = now
+        return agreed
+    wait_for(same, seconds, step=0)
+    return last[0]
+
+
 def run_program(exe, folder, mark):
     """Starts the program in `folder`; returns the count it shows. With `mark`, builds a drill of
     the whole sample and marks its first word with Up. Ends it with Esc."""
     p = start(["wine", exe], cwd=folder, env=dict(os.environ, LANG="C.UTF-8"), stdout=subprocess.DEVNULL,
               stderr=subprocess.DEVNULL)
-    wid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^Velumin$").split()[:1], 15)
+    wid = window_of(p.pid, "^Velumin$", 15)
     if not wid:
         fail("%s in %s: no window" % (exe, folder))
         return None
@@ -82,12 +94,13 @@ def run_program(exe, folder, mark):
     check(not probe().get("others"), "%s in %s: a message box" % (exe, folder))
     if mark:
         for x, y in (CHOOSE, BUILD_DRILL):
-            xdo("mousemove", "--window", wid[0], "--sync", x, y, "click", "1")
-            time.sleep(0.4)
+            xdo("mousemove", "--window", wid, "--sync", x, y, "click", "1")
+            settled_main()
         check(wait_for(lambda: (active_main() or {}).get("controls", {}).get("标签_背默进度", {}).get("text", "")
                        .startswith("1/"), 20), "no drill built")
         xdo("key", "Up")
-        time.sleep(0.5)
+        check(wait_for(lambda: (active_main() or {}).get("controls", {}).get("标签_易忘词", {}).get("text") ==
+                       "已加入易忘词库", 10), "Up did not mark the first word")
     xdo("key", "Escape")
     try:
         check(p.wait(10) == 0, "%s: exit code not 0" % exe)

@@ -17,11 +17,11 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tests"))
 from e2e_support import (FORGOTTEN_WORDS, MARKED, NAME, UNMARKED, WORDS, catalogue, check,  # noqa: E402
-                         expected_flags, flags, run, start, tab_stops, wait_for, work, write_workbook, xdo)
+                         expected_flags, flags, run, start, tab_stops, wait_for, window_of, work, write_workbook,
+                         xdo)
 
 VELUMIN, PROBE, CATALOGUE, LOCPATH, SHOTS = map(os.path.realpath, sys.argv[1:6])
 # Client coordinates of what is clicked (group box place + control place + a bit).
@@ -60,12 +60,23 @@ class Velumin:
         self.wid = None
 
     def window(self):
-        self.wid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^Velumin$").split()[:1], 90)
+        self.wid = window_of(self.process.pid, "^Velumin$", 90)
         if not self.wid:
             raise RuntimeError("no Velumin window")
-        self.wid = self.wid[0]
         wait_for(lambda: probe().get("main", {}).get("active"), 10)
         return self
+
+    def settle(self, seconds=5.0):
+        """Waits until the program has handled what it was sent: its window answers the probe and
+        two readings in a row agree."""
+        last = [None]
+
+        def same():
+            now = probe().get("main")
+            agreed = now is not None and now == last[0]
+            last[0] = now
+            return agreed
+        wait_for(same, seconds, step=0)
 
     def main(self):
         return probe().get("main", {})
@@ -88,12 +99,12 @@ class Velumin:
 
     def click(self, x, y):
         xdo("mousemove", "--window", self.wid, "--sync", x, y, "click", "1")
-        time.sleep(0.3)
+        self.settle()
 
     def key(self, *keys):
         for k in keys:
             xdo("key", k)
-            time.sleep(0.25)
+            self.settle()
 
     def exit_code(self, seconds=10):
         try:
@@ -316,10 +327,10 @@ def missing_workbook_session():
         check(box["title"] == "错误：" and box["buttons"] == ["OK"] and not box["owner"] and
               any(NAME in t for t in box["texts"]), "missing workbook box: %r" % box)
         check(not found.get("main", {}).get("visible", False), "the main window is shown behind the box")
-        bid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^错误：$").split()[:1], 60)
+        bid = window_of(v.process.pid, "^错误：$", 60)
         if bid:
-            xdo("windowactivate", "--sync", bid[0])
-        time.sleep(0.3)
+            xdo("windowactivate", "--sync", bid)
+            wait_for(lambda: xdo("getactivewindow") == bid, 5)
         xdo("key", "Return")
     check(v.exit_code() == 0, "missing workbook: exit code not 0")
 

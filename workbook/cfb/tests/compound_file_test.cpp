@@ -17,6 +17,8 @@
 #include <random>
 #include <sstream>
 
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
 #include "workbook/file/whole_file.h"
 
 namespace velumin::xls {
@@ -59,28 +61,19 @@ Bytes Pattern(std::size_t size, std::uint32_t seed) {
 // Windows build's tests run under Wine without Python.
 #ifdef _WIN32
 constexpr bool kOlefile = false;
-std::pair<int, std::string> RunOle(const std::string&) { return {-1, "no olefile under Windows"}; }
 #else
 constexpr bool kOlefile = true;
-// Runs the olefile helper; returns its exit status and standard output.
-std::pair<int, std::string> RunOle(const std::string& args) {
-  const std::string command = std::string(VELUMIN_PYTHON) + " " + kScript.string() + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, "popen failed"};
-  std::string out;
-  char buf[4096];
-  while (const std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 #endif
-
-// Appended, not "'" + ...: g++ 12 at -O3 warns falsely (-Wrestrict) inside operator+(const char*, string&&).
-std::string Quote(const fs::path& p) { return std::string("'").append(p.string()).append("'"); }
+// Runs the olefile helper; returns its exit status and output.
+std::pair<int, std::string> RunOle(const std::vector<std::string>& args) {
+  const testing::ProgramResult result = testing::RunPython(kScript, args);
+  return {result.exit_code, result.output};
+}
 
 // What olefile sees: hex name -> "size crc".
 std::map<std::string, std::string> OleStreams(const fs::path& file, bool nested = false) {
-  const auto [status, out] = RunOle("list " + Quote(file) + (nested ? " all" : ""));
+  const auto [status, out] = RunOle(nested ? std::vector<std::string>{"list", file.string(), "all"}
+                                            : std::vector<std::string>{"list", file.string()});
   EXPECT_EQ(status, 0) << out;
   std::map<std::string, std::string> streams;
   std::istringstream lines(out);
@@ -99,19 +92,7 @@ std::map<std::string, std::string> OurStreams(const CompoundFile& cf) {
   return streams;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    do path_ = fs::temp_directory_path() / ("cfb-test-" + std::to_string(random()));
-    while (!fs::create_directory(path_));
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using velumin::testing::TempDir;
 
 std::vector<fs::path> Samples() {
   std::vector<fs::path> files;
@@ -252,7 +233,7 @@ void CheckReplacement(const fs::path& original, const Bytes& content, const Temp
     auto expected = OleStreams(original);
     expected[Hex("Workbook")] = std::to_string(content.size()) + " " + std::to_string(Crc32(content));
     EXPECT_EQ(OleStreams(out), expected);
-    const auto [status, report] = RunOle("preserved " + Quote(original) + " " + Quote(out) + " Workbook");
+    const auto [status, report] = RunOle({"preserved", original.string(), out.string(), "Workbook"});
     EXPECT_EQ(status, 0) << report;
   }
   EXPECT_EQ(CompoundFile::Parse(after).ReadStream("Workbook"), content);
@@ -385,7 +366,7 @@ TEST(CompoundFileReplace, NestedStreamsKeepTheirBytes) {
       auto ole = OleStreams(dir / "out.xls", true);
       EXPECT_EQ(ole[Hex("Stor/A")], std::to_string(nested_size) + " " + std::to_string(Crc32(nested)));
       EXPECT_EQ(ole[Hex("Workbook")], std::to_string(size) + " " + std::to_string(Crc32(content)));
-      const auto [status, report] = RunOle("preserved " + Quote(path) + " " + Quote(dir / "out.xls") + " Workbook");
+      const auto [status, report] = RunOle({"preserved", path.string(), (dir / "out.xls").string(), "Workbook"});
       EXPECT_EQ(status, 0) << report;
     }
   }

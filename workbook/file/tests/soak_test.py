@@ -14,36 +14,21 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 import xlrd
-import xlwt
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'testing'))
+from velumin_checks import FLAG, writers_folder, write_numbered_words  # noqa: E402
 
 TOOL, DS_WRITER = sys.argv[1], sys.argv[2]
 SECONDS = int(sys.argv[3]) if len(sys.argv) > 3 else 20
-HEADER = ['序号', '所属课文', '假名', '日文', '词性', '中文', '词语分类', '易忘词库']
 WRITERS, EACH = 3, 12
-FLAG = HEADER.index('易忘词库')
 
-work = tempfile.mkdtemp(prefix='velumin-soak-')
-os.makedirs(os.path.join(work, 'odbc'))
-env = dict(os.environ, ODBCSYSINI=os.path.join(work, 'odbc'), HOME=work, LANG='C.UTF-8')
-env['ASAN_OPTIONS'] = 'exitcode=86:' + os.environ.get('ASAN_OPTIONS', '')
-env['UBSAN_OPTIONS'] = 'exitcode=86:print_stacktrace=1:' + os.environ.get('UBSAN_OPTIONS', '')
-for name in ('ODBCINSTINI', 'LC_ALL', 'LC_MESSAGES', 'LANGUAGE'):
-    env.pop(name, None)
+work, env = writers_folder('velumin-soak-')
 book_path = os.path.join(work, 'book.xls')
-
-book = xlwt.Workbook(encoding='utf-8')
-sheet = book.add_sheet('sheet1')
-for c, name in enumerate(HEADER):
-    sheet.write(0, c, name)
-for r in range(1, WRITERS * EACH + 11):
-    for c, value in enumerate([r, r % 48 + 1, 'かな%d' % r, '日文%d' % r, '名', '中文%d' % r, '单词']):
-        sheet.write(r, c, value)
-book.save(book_path)
+write_numbered_words(book_path, WRITERS * EACH + 10)
 
 end = time.monotonic() + SECONDS
 failures = []

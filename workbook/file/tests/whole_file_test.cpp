@@ -10,22 +10,16 @@
 #include <fstream>
 #include <random>
 
+#include "testing/temp_dir.h"
+
 namespace velumin::xls {
 namespace {
 
-struct TempDir {
-  TempDir() {
-    std::random_device random;
-    do path = std::filesystem::temp_directory_path() / ("whole-file-" + std::to_string(random()));
-    while (!std::filesystem::create_directory(path));
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
+using velumin::testing::TempDir;
 
 TEST(WriteNewFile, CreatesAndNeverOverwrites) {
   const TempDir temp;
-  const auto& dir = temp.path;
+  const auto& dir = temp.path();
   const auto path = dir / "book.xls";
   const std::vector<std::uint8_t> first{1, 2, 3}, second{9};
   WriteNewFile(path, first);

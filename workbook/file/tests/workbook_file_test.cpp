@@ -29,6 +29,8 @@
 #include <random>
 #include <set>
 
+#include "testing/temp_dir.h"
+
 namespace velumin::xls {
 namespace {
 
@@ -81,9 +83,7 @@ std::string AccessList(const fs::path& p) {
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    do dir_ = fs::temp_directory_path() / ("file-test-" + std::to_string(random()));
-    while (!fs::create_directory(dir_));
+    dir_ = temp_.path();
     file_ = dir_ / u8"新标准日本语初级词汇表𠀋.xls";
     path_ = Utf8(file_);
     WriteFile(file_, Content(5000, 1));
@@ -94,7 +94,6 @@ class FileTest : public ::testing::Test {
 #else
     fs::permissions(dir_, fs::perms::all);
 #endif
-    fs::remove_all(dir_);
   }
   std::vector<fs::path> Files() const {
     std::vector<fs::path> names;
@@ -117,6 +116,7 @@ class FileTest : public ::testing::Test {
     EXPECT_EQ(ReadFile(file_), content);
   }
 
+  velumin::testing::TempDir temp_{"file-test"};
   fs::path dir_;
   fs::path file_;
   std::string path_;  // UTF-8, as the data source passes it

@@ -22,6 +22,8 @@
 #include <optional>
 #include <random>
 
+#include "testing/temp_dir.h"
+
 namespace velumin::xls {
 namespace {
 
@@ -38,14 +40,11 @@ fs::path Path(const std::string& utf8) { return fs::path(std::u8string(utf8.begi
 class WriteLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    do dir_ = fs::temp_directory_path() / ("lock-test-" + std::to_string(random()));
-    while (!fs::create_directory(dir_));
+    dir_ = temp_.path();
     file_ = dir_ / u8"词汇表.xls";
     path_ = Utf8(file_);
     std::ofstream(file_) << "workbook";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Whether a lock on `path` comes within `wait`.
   static bool Gets(const std::string& path, milliseconds wait) {
@@ -58,6 +57,7 @@ class WriteLockTest : public ::testing::Test {
     }
   }
 
+  velumin::testing::TempDir temp_{"lock-test"};
   fs::path dir_;
   fs::path file_;
   std::string path_;  // UTF-8, as the data source passes it

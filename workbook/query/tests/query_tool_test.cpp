@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "core/encoding.h"
+#include "testing/temp_dir.h"
 #include "workbook/file/whole_file.h"
 #include "workbook/writer/xls_writer.h"
 
@@ -25,10 +26,8 @@ namespace fs = std::filesystem;
 // An update prints how many rows it changed, as the data source counts them: every row its condition
 // matches, whatever "where" stands in a text, a bracketed name or parentheses.
 TEST(StatementCommand, AnUpdatePrintsTheRowsItChanged) {
-  std::random_device random;
-  fs::path folder;
-  do folder = fs::temp_directory_path() / ("query-tool-" + std::to_string(random()));
-  while (!fs::create_directory(folder));
+  const velumin::testing::TempDir temp("query-tool");
+  const fs::path& folder = temp.path();
   // No ODBC driver of the Excel driver's name: the engine serves.
 #ifdef _WIN32
   _putenv_s("ODBCSYSINI", folder.string().c_str());
@@ -64,7 +63,6 @@ TEST(StatementCommand, AnUpdatePrintsTheRowsItChanged) {
     EXPECT_EQ(query::Run({book.string(), c.update}, Language::English, out, err), c.status) << c.update << err.str();
     EXPECT_EQ(out.str(), c.out) << c.update;
   }
-  fs::remove_all(folder);
 }
 
 // What the system says goes out in Chinese on every system, and the engine's English detail not at

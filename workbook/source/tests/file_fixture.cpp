@@ -14,21 +14,10 @@
 
 #include "core/encoding.h"
 #include "core/workbook_connection.h"
+#include "testing/run_program.h"
 #include "workbook/file/whole_file.h"
 
 namespace velumin::testing {
-
-TempDir::TempDir() {
-  std::random_device random;
-  do path_ = std::filesystem::temp_directory_path() / ("velumin-source-" + std::to_string(random()));
-  while (!std::filesystem::create_directory(path_));
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
 
 xls::WriterSheet ToWriterSheet(const TestRows& rows, const std::string& name) {
   xls::WriterSheet sheet;
@@ -76,16 +65,10 @@ std::set<std::string> XlrdCells(const std::filesystem::path&) {
 }
 #else
 std::set<std::string> XlrdCells(const std::filesystem::path& path) {
-  const std::string command =
-      std::string(VELUMIN_PYTHON) + " '" + VELUMIN_SOURCE_TEST_DIR + "/xlrd_cells.py' '" + path.string() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run python3");
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = pclose(pipe);
-  EXPECT_EQ(status, 0) << output;
+  const ProgramResult run =
+      RunPython(std::filesystem::path(VELUMIN_SOURCE_TEST_DIR) / "xlrd_cells.py", {path.string()});
+  const std::string& output = run.output;
+  EXPECT_EQ(run.exit_code, 0) << output;
   std::set<std::string> lines;
   std::istringstream stream(output);
   for (std::string line; std::getline(stream, line);) lines.insert(line);

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// Workbook files for the data source's tests: a private folder, fixtures written by our own writer,
+// Workbook files for the data source's tests: fixtures written by our own writer,
 // the connection string start-up builds, and xlrd's view of a file as an independent reader.
 #include <filesystem>
 #include <set>
@@ -11,22 +11,11 @@
 #include <vector>
 
 #include "core/text.h"
+#include "testing/temp_dir.h"
 #include "workbook/source/tests/sheet_fixture.h"
 #include "workbook/writer/xls_writer.h"
 
 namespace velumin::testing {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Numbers and texts only; texts and the sheet name given in GB18030.
 xls::WriterSheet ToWriterSheet(const TestRows& rows, const std::string& name = "sheet1");

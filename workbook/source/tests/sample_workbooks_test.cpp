@@ -12,6 +12,7 @@
 
 #include "core/conversions.h"
 #include "core/encoding.h"
+#include "testing/run_program.h"
 #include "workbook/source/tests/file_fixture.h"
 #include "workbook/source/tests/rename_sheet.h"
 #include "workbook/source/xls_data_source.h"
@@ -46,9 +47,9 @@ std::size_t RowsWithValues(const std::set<std::string>& cells, const std::string
 }
 
 int OtherStreamsKept(const fs::path& original, const fs::path& saved) {
-  const std::string command = std::string(VELUMIN_PYTHON) + " '" + VELUMIN_OLE_CHECK + "' preserved '" +
-                              original.string() + "' '" + saved.string() + "' Workbook";
-  return std::system(command.c_str());
+  const ProgramResult run = RunPython(VELUMIN_OLE_CHECK, {"preserved", original.string(), saved.string(), "Workbook"});
+  if (run.exit_code != 0) ADD_FAILURE() << run.output;
+  return run.exit_code;
 }
 
 TEST(SampleWorkbooks, EachTakesAnUpdateThatChangesOnlyItsCell) {

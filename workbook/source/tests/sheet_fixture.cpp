@@ -77,12 +77,12 @@ class MemoryBacking : public WorkbookBacking {
     if (w_->refuse_turn) throw xls::XlsError(*w_->refuse_turn, "refused by the test");
     return nullptr;
   }
-  std::unique_ptr<SheetEngine> Refresh() override {
+  std::unique_ptr<SheetTable> Refresh() override {
     if (!w_->changed_elsewhere) return nullptr;
     if (w_->refuse_refresh) throw xls::XlsError(*w_->refuse_refresh, "refused by the test");
-    auto engine = std::make_unique<SheetEngine>(w_->sheet);
+    auto table = std::make_unique<SheetTable>(w_->sheet);
     w_->changed_elsewhere = false;
-    return engine;
+    return table;
   }
   void Write(std::span<const xls::CellEdit> edits) override {
     if (w_->refuse_write) throw xls::XlsError(*w_->refuse_write, "refused by the test");
@@ -97,7 +97,7 @@ class MemoryBacking : public WorkbookBacking {
 }  // namespace
 
 bool MemoryDataSource::OpenWorkbook(const Text&) {
-  Attach(std::make_unique<SheetEngine>(workbook_->sheet), std::make_unique<MemoryBacking>(workbook_), read_only_);
+  Attach(std::make_unique<SheetTable>(workbook_->sheet), std::make_unique<MemoryBacking>(workbook_), read_only_);
   SetOpenResult(OpenFailure::None, Text());
   return true;
 }

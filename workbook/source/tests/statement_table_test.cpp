@@ -2,7 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Every statement the program sends, on the vocabulary sheet in each shape.
+// Every statement the program sends, on the vocabulary sheet in each shape, through the data source
+// served from memory and through the one over a workbook file.
 #include <gtest/gtest.h>
 
 #include "app/startup_statements.h"
@@ -16,10 +17,19 @@ namespace {
 
 using V = std::vector<Text>;
 
-class Statements : public ::testing::TestWithParam<Shape> {};
+struct Source {
+  const char* name;
+  std::unique_ptr<DataSource> (*open)(const TestRows& rows);
+};
+
+class Statements : public ::testing::TestWithParam<std::tuple<Source, Shape>> {
+ protected:
+  const Shape& shape() const { return std::get<1>(GetParam()); }
+  std::unique_ptr<DataSource> OpenForTest(const TestRows& rows) const { return std::get<0>(GetParam()).open(rows); }
+};
 
 TEST_P(Statements, CountsAndRowStatements) {
-  auto ds = OpenForTest(BuildRows(GetParam().columns));
+  auto ds = OpenForTest(BuildRows(shape().columns));
   ASSERT_TRUE(ds);
   EXPECT_EQ(Count(*ds, 语句::全部计数), 9);
   EXPECT_EQ(Count(*ds, 语句::全部课程计数), 9);
@@ -39,7 +49,7 @@ TEST_P(Statements, CountsAndRowStatements) {
 }
 
 TEST_P(Statements, WordStatementReadsEightFieldsInSheetOrder) {
-  const std::vector<Text>& columns = GetParam().columns;
+  const std::vector<Text>& columns = shape().columns;
   auto ds = OpenForTest(BuildRows(columns));
   ASSERT_TRUE(ds);
   auto words = VocabularyRows();
@@ -79,7 +89,7 @@ TEST_P(Statements, WordStatementReadsEightFieldsInSheetOrder) {
 }
 
 TEST_P(Statements, FlagUpdatesChangeEveryRowOfTheSerial) {
-  auto ds = OpenForTest(BuildRows(GetParam().columns));
+  auto ds = OpenForTest(BuildRows(shape().columns));
   ASSERT_TRUE(ds);
   auto flag_of_second_seven = [&] {
     RecordSetHandle h = ds->Query(Text(语句::单词语句前缀) + "7");
@@ -101,8 +111,13 @@ TEST_P(Statements, FlagUpdatesChangeEveryRowOfTheSerial) {
   EXPECT_TRUE(ds->Execute(Text(语句::删除易忘前缀) + "12345"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, Statements, ::testing::ValuesIn(Shapes()),
-                         [](const auto& info) { return "shape" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Shapes, Statements,
+                         ::testing::Combine(::testing::Values(Source{"memory", &OpenInMemory}, Source{"file", &OpenFromFile}),
+                                            ::testing::ValuesIn(Shapes())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_shape" +
+                                  std::to_string(info.index % Shapes().size());
+                         });
 
 }  // namespace
 }  // namespace velumin::testing

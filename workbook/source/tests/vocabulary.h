@@ -36,7 +36,9 @@ int Count(DataSource& ds, const Text& statement);
 // as the count said; checks that the record set then stands past its end.
 std::vector<Text> Serials(DataSource& ds, const Text& count_statement);
 
-// Opens rows as sheet1: in memory or from a generated file, by the test program.
-std::unique_ptr<DataSource> OpenForTest(const TestRows& rows);
+// Opens rows as sheet1: served from memory, or from a workbook file our writer makes
+// (statement_sources.cpp).
+std::unique_ptr<DataSource> OpenInMemory(const TestRows& rows);
+std::unique_ptr<DataSource> OpenFromFile(const TestRows& rows);
 
 }  // namespace velumin::testing

@@ -18,6 +18,7 @@
 #include "library/selection_statements.h"
 #include "workbook/cfb/compound_file.h"
 #include "workbook/file/write_lock.h"
+#include "workbook/engine_errors.h"
 #include "workbook/source/word_sheet.h"
 #include "workbook/source/tests/file_fixture.h"
 #include "workbook/source/tests/vocabulary.h"

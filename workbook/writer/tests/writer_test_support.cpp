@@ -4,17 +4,11 @@
 
 #include "workbook/writer/tests/writer_test_support.h"
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-#include <atomic>
 #include <bit>
-#include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 
+#include "testing/run_program.h"
 #include "workbook/file/whole_file.h"
 
 namespace velumin::xls::testing_support {
@@ -37,20 +31,6 @@ void JsonString(std::ostream& out, const std::string& s) {
 }
 
 }  // namespace
-
-TempDir::TempDir(const std::string& name) {
-  static std::atomic<int> counter{0};
-  static const unsigned process = std::random_device()();  // apart from other runs
-  path_ = std::filesystem::temp_directory_path() /
-          ("velumin-writer-" + std::to_string(process) + "-" + std::to_string(counter++) + "-" + name);
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split) {
   std::ostringstream out;
@@ -84,27 +64,11 @@ std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOpt
 
 namespace {
 
-#ifdef _WIN32
-CheckResult RunChecker(const std::filesystem::path&, const std::filesystem::path&) {
-  return {-1, "check_xls.py runs in the Linux build"};
-}
-#else
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
 CheckResult RunChecker(const std::filesystem::path& xls, const std::filesystem::path& json) {
-  const std::string command = std::string(VELUMIN_PYTHON) + " " +
-                              Quote(std::string(VELUMIN_WRITER_TEST_DIR) + "/check_xls.py") + " " +
-                              Quote(xls.string()) + " " + Quote(json.string()) + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {-1, "cannot run " + command};
-  std::string output;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  const velumin::testing::ProgramResult result = velumin::testing::RunPython(
+      std::filesystem::path(VELUMIN_WRITER_TEST_DIR) / "check_xls.py", {xls.string(), json.string()});
+  return {result.exit_code, result.output};
 }
-#endif
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.h"
 #include "workbook/writer/xls_writer.h"
 
 // check_xls.py needs Debian's Python: the Windows build's tests, which run under Wine, skip the cases
@@ -27,18 +28,7 @@ inline constexpr bool kCheckXls = true;
 #endif
 
 // A fresh empty folder for one test, removed with everything in it when the object goes.
-class TempDir {
- public:
-  explicit TempDir(const std::string& name);
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using velumin::testing::TempDir;
 
 // The expected-cells file check_xls.py reads.
 std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split);

@@ -2,14 +2,14 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The statements the program sends, answered by the engine over sheets built in memory.
+// The statements the program sends, answered by the sheet table over sheets built in memory.
 #include <gtest/gtest.h>
 
 #include "app/startup_statements.h"
 #include "core/conversions.h"
 #include "drill/drill_statements.h"
 #include "library/selection_statements.h"
-#include "workbook/source/sheet_engine.h"
+#include "workbook/source/sheet_table.h"
 #include "workbook/source/tests/sheet_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
 
