@@ -427,7 +427,13 @@ def test_check_names_word_mistakes():
     code, out, _ = run('--check', file)
     for needle in ['- Row 3 (序号 2): 所属课文 holds "第1课", not a number, read as empty',
                    '- Row 4 (序号 3): 词语分类 is "词组", neither 单词 nor 短语',
-                   '- Row 5 (序号 4): 假名, 日文, 中文 are all empty']:
+                   '- Row 5 (序号 4): 假名, 日文, 中文 are all empty',
+                   '- Row 8 is empty: the drill would show a word without anything in it.\n',
+                   '- Row 11: 序号 is empty: the drill never shows the word.\n',
+                   '- Row 13 (序号 12.5): 序号 is not a whole number: the drill fetches another word',
+                   '- Row 6 (序号 5): 所属课文 is 49, not a whole lesson number from 1 to 48',
+                   '- Row 9 (序号 8): 所属课文 is empty: the word is in no lesson',
+                   '- Row 7 (序号 6): 词语分类 is empty, neither 单词 nor 短语']:
         expect(needle in out, '%r not in\n%s' % (needle, out))
     # The checker warns; the program still takes the workbook as it is.
     code, out, _ = run(file, 'select count(*) from [sheet1$]')
