@@ -165,6 +165,22 @@ Sentence ProblemSentence(WorkbookProblem problem, const ProblemDetail& d) {
   auto both = [](std::string english, std::string chinese) { return Sentence{std::move(english), std::move(chinese)}; };
   const std::string& name = d.name;
   const std::string count = std::to_string(d.row);
+  // A row problem: the sheet row and its serial, then what is wrong with it.
+  auto row = [&](const std::string& english, const std::string& chinese) {
+    std::string where_english = "Row " + count;
+    std::string where_chinese = std::string(Utf8(u8"第 ")) + count + std::string(Utf8(u8" 行"));
+    if (!name.empty()) {
+      where_english += std::string(Utf8(u8" (序号 ")) + name + ")";
+      where_chinese += std::string(Utf8(u8"（序号 ")) + name + std::string(Utf8(u8"）"));
+    }
+    return both(where_english + english, where_chinese + chinese);
+  };
+  // A numeric column's cell that is empty, or holds what is not a number.
+  auto read_as_empty = [&](const std::string& written) {
+    if (written.empty()) return both("is empty", std::string(Utf8(u8"是空的")));
+    return both("holds " + Quoted(written) + ", not a number, read as empty",
+                std::string(Utf8(u8"写的是 ")) + Quoted(written) + std::string(Utf8(u8"，不是数字，读作空")));
+  };
   switch (problem) {
     case WorkbookProblem::NoWordSheet:
       return both("There is no sheet named sheet1; the sheets are: " + Join(d.names, ", ") + ".",
@@ -183,19 +199,50 @@ Sentence ProblemSentence(WorkbookProblem problem, const ProblemDetail& d) {
       return both(std::string(Utf8(u8"序号 ")) + name + " is on more than one row: " + Join(d.names, ", ") + ".",
                   std::string(Utf8(u8"序号 ")) + name + std::string(Utf8(u8" 出现在多行：")) +
                       Join(d.names, Utf8(u8"、")) + std::string(Utf8(u8"。")));
-    case WorkbookProblem::BadFlag: {
-      std::string english = "Row " + count;
-      std::string chinese = std::string(Utf8(u8"第 ")) + count + std::string(Utf8(u8" 行"));
-      if (!name.empty()) {
-        english += std::string(Utf8(u8" (序号 ")) + name + ")";
-        chinese += std::string(Utf8(u8"（序号 ")) + name + std::string(Utf8(u8"）"));
-      }
-      english += std::string(Utf8(u8": 易忘词库 holds ")) + Quoted(d.value) +
-                 ", not \"1\", so the word is not on the forgotten-words list.";
-      chinese += std::string(Utf8(u8"：易忘词库 的内容是 ")) + Quoted(d.value) +
-                 std::string(Utf8(u8"，不是 \"1\"，该词不算在易忘词库中。"));
-      return both(std::move(english), std::move(chinese));
+    case WorkbookProblem::BadFlag:
+      return row(std::string(Utf8(u8": 易忘词库 holds ")) + Quoted(d.value) +
+                     ", not \"1\", so the word is not on the forgotten-words list.",
+                 std::string(Utf8(u8"：易忘词库 的内容是 ")) + Quoted(d.value) +
+                     std::string(Utf8(u8"，不是 \"1\"，该词不算在易忘词库中。")));
+    case WorkbookProblem::BlankRow:
+      return row(" is empty: the drill would show a word without anything in it.",
+                 std::string(Utf8(u8" 是空行：背默时会出现一个什么都没有的词。")));
+    case WorkbookProblem::NoSerial: {
+      const Sentence cell = read_as_empty(d.value);
+      return row(
+          std::string(Utf8(u8": 序号 ")) + cell.english + ": the drill never shows the word.",
+          std::string(Utf8(u8"：序号 ")) + cell.chinese + std::string(Utf8(u8"：背默时永远读不到该词。")));
     }
+    case WorkbookProblem::SerialNotWhole:
+      return row(
+          std::string(
+              Utf8(u8": 序号 is not a whole number: the drill fetches another word, or none, in its place.")),
+          std::string(Utf8(u8"：序号 不是整数：背默时会读成另一个序号，显示别的词或空白。")));
+    case WorkbookProblem::NoLesson: {
+      const Sentence cell = read_as_empty(d.value);
+      return row(
+          std::string(Utf8(u8": 所属课文 ")) + cell.english + ": the word is in no lesson and no volume.",
+          std::string(Utf8(u8"：所属课文 ")) + cell.chinese +
+              std::string(Utf8(u8"：该词不属于任何一课，也不属于任何一册。")));
+    }
+    case WorkbookProblem::LessonOutOfRange:
+      return row(std::string(Utf8(u8": 所属课文 is ")) + d.value +
+                     ", not a whole lesson number from 1 to 48: choosing by lessons may miss the word.",
+                 std::string(Utf8(u8"：所属课文 是 ")) + d.value +
+                     std::string(Utf8(u8"，不是 1 到 48 的整数课号：按课文选词时可能选不到该词。")));
+    case WorkbookProblem::BadCategory:
+      return row(
+          std::string(Utf8(u8": 词语分类 ")) + (d.value.empty() ? "is empty" : "is " + Quoted(d.value)) +
+              std::string(Utf8(
+                  u8", neither 单词 nor 短语: the word is missing when only 单词 or only 短语 is chosen.")),
+          std::string(Utf8(u8"：词语分类 ")) +
+              (d.value.empty() ? std::string(Utf8(u8"是空的"))
+                               : std::string(Utf8(u8"是 ")) + Quoted(d.value)) +
+              std::string(Utf8(u8"，不是“单词”或“短语”：只选单词或只选短语时不会出现该词。")));
+    case WorkbookProblem::NoPrompt:
+      return row(": " + Join(d.names, ", ") + " are all empty: the drill has nothing to show as the prompt.",
+                 std::string(Utf8(u8"：")) + Join(d.names, Utf8(u8"、")) +
+                     std::string(Utf8(u8" 都是空的：背默时没有可以显示的提示。")));
     case WorkbookProblem::MoreCases:
       return both("... and " + count + " more like these",
                   std::string(Utf8(u8"……另有 ")) + count + std::string(Utf8(u8" 处类似问题")));
@@ -207,6 +254,11 @@ Sentence ProblemSentence(WorkbookProblem problem, const ProblemDetail& d) {
                   std::string(Utf8(u8"Velumin 无法统计 sheet1 的行数：")) + d.value);
   }
   return both("The workbook cannot be used.", std::string(Utf8(u8"工作簿无法使用。")));
+}
+
+Sentence ColumnByNumber(int number) {
+  return {"column " + std::to_string(number),
+          std::string(Utf8(u8"第 ")) + std::to_string(number) + std::string(Utf8(u8" 列"))};
 }
 
 }  // namespace velumin

@@ -107,6 +107,14 @@ enum class WorkbookProblem {
   NotText,          // `name` is read as numbers
   RepeatedSerial,   // `name`: the serial; `names`: its sheet rows
   BadFlag,          // `row`, `name`: the serial (may be empty), `value`: what the flag cell holds
+  // The row problems below name the sheet row `row` and its serial `name` (may be empty) too.
+  BlankRow,          // nothing in any column
+  NoSerial,          // `value`: what the 序号 cell holds, not a number (empty: nothing)
+  SerialNotWhole,    // a serial the drill reads as another
+  NoLesson,          // `value`: what the 所属课文 cell holds, not a number (empty: nothing)
+  LessonOutOfRange,  // `value`: the lesson number as the sheet shows it
+  BadCategory,       // `value`: what the 词语分类 cell holds (empty: nothing)
+  NoPrompt,          // `names`: the prompt's columns, all empty
   MoreCases,        // `row`: how many more cases of one kind
   CannotOpen,       // `value`: why
   CannotCount,      // `value`: why
@@ -118,5 +126,7 @@ struct ProblemDetail {
   std::int64_t row = 0;
 };
 Sentence ProblemSentence(WorkbookProblem problem, const ProblemDetail& detail);
+// A column the sheet does not have, by its number (1-based).
+Sentence ColumnByNumber(int number);
 
 }  // namespace velumin

@@ -33,10 +33,16 @@ enum class XlsErrorCode {
 class XlsError : public std::runtime_error {
  public:
   XlsError(XlsErrorCode code, const std::string& detail) : std::runtime_error(detail), code_(code) {}
+  // `chinese` is the detail in the user's words (UTF-8), where the thrower has them: what() is for
+  // developers and stays English, system messages included.
+  XlsError(XlsErrorCode code, const std::string& detail, const std::string& chinese)
+      : std::runtime_error(detail), code_(code), chinese_(chinese) {}
   XlsErrorCode code() const { return code_; }
+  const std::string& chinese_detail() const { return chinese_; }
 
  private:
   XlsErrorCode code_;
+  std::string chinese_;
 };
 
 }  // namespace velumin::xls

@@ -87,6 +87,9 @@ bool NoLocks(Error e);      // the file system keeps no locks (a network share w
 bool CannotExchange(Error e);  // the file system cannot exchange two names in one step
 bool InUse(Error e);        // another program has the file open without sharing what we ask
 std::string Message(Error e);
+// The same in Chinese, from our own table of the common failures (the system's own text follows
+// its display language, not the user's): "系统错误 N" for the rest. UTF-8.
+std::string ChineseMessage(Error e);
 
 // The folder `path` names, opened. Links on the way are followed.
 Error OpenFolder(const std::string& path, Folder& out);

@@ -11,7 +11,8 @@
 namespace velumin::xls {
 
 void IoError(const std::string& what, io::Error error) {
-  throw XlsError(io::InUse(error) ? XlsErrorCode::InUse : XlsErrorCode::Io, what + ": " + io::Message(error));
+  throw XlsError(io::InUse(error) ? XlsErrorCode::InUse : XlsErrorCode::Io, what + ": " + io::Message(error),
+                 io::ChineseMessage(error));
 }
 
 void ReadAll(const io::File& file, const std::string& name, std::uint64_t size_hint, std::vector<std::uint8_t>& bytes) {

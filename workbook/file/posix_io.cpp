@@ -137,6 +137,52 @@ bool CannotExchange(Error e) { return e == EINVAL || e == ENOSYS || e == ENOTSUP
 bool InUse(Error) { return false; }  // nothing here refuses a file because another program has it open
 std::string Message(Error e) { return std::strerror(static_cast<int>(e)); }
 
+std::string ChineseMessage(Error e) {
+  switch (e) {
+    case ENOENT:
+      return "文件或文件夹不存在";
+    case ENOTDIR:
+      return "路径中有一段不是文件夹";
+    case EISDIR:
+      return "这是一个文件夹，不是文件";
+    case EACCES:
+    case EPERM:
+      return "没有权限";
+    case EROFS:
+      return "磁盘或文件夹是只读的";
+    case ENOSPC:
+      return "磁盘已满";
+    case EDQUOT:
+      return "超出了磁盘配额";
+    case EEXIST:
+      return "文件已存在";
+    case EBUSY:
+    case ETXTBSY:
+      return "文件正被使用";
+    case EWOULDBLOCK:
+      return "文件已被其他程序锁定";
+    case ENAMETOOLONG:
+      return "文件名太长";
+    case ELOOP:
+      return "链接层数太多";
+    case EMFILE:
+    case ENFILE:
+      return "打开的文件太多";
+    case ENOMEM:
+      return "内存不足";
+    case EIO:
+      return "磁盘读写出错";
+    case EFBIG:
+      return "文件太大";
+    case EINVAL:
+      return "文件名或操作无效";
+    case EXDEV:
+      return "不能跨磁盘移动文件";
+    default:
+      return "系统错误 " + std::to_string(e);
+  }
+}
+
 Error OpenFolder(const std::string& path, Folder& out) {
   if (Error e = Injected(BeforeCall("open folder"))) return e;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -156,6 +156,55 @@ std::string Message(Error error) {
   return Narrow(text.data(), text.size());
 }
 
+std::string ChineseMessage(Error e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+      return "文件或文件夹不存在";
+    case ERROR_PATH_NOT_FOUND:
+      return "路径中的文件夹不存在";
+    case ERROR_INVALID_DRIVE:
+      return "驱动器不存在";
+    case ERROR_ACCESS_DENIED:
+      return "没有权限";
+    case ERROR_WRITE_PROTECT:
+      return "磁盘有写保护";
+    case ERROR_SHARING_VIOLATION:
+      return "文件正被其他程序使用";
+    case ERROR_LOCK_VIOLATION:
+      return "文件已被其他程序锁定";
+    case ERROR_DELETE_PENDING:
+      return "文件正在被删除";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "磁盘已满";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "文件已存在";
+    case ERROR_INVALID_NAME:
+      return "文件名无效";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "文件名太长";
+    case ERROR_DIRECTORY:
+      return "文件夹名无效";
+    case ERROR_NOT_READY:
+      return "设备未就绪";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return "内存不足";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "打开的文件太多";
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return "找不到网络路径";
+    case ERROR_NOT_SAME_DEVICE:
+      return "不能跨磁盘移动文件";
+    case ERROR_CANT_ACCESS_FILE:
+      return "无法访问文件";
+    default:
+      return "系统错误 " + std::to_string(e);
+  }
+}
+
 Error OpenFolder(const std::string& path, Folder& out) {
   if (Error e = Injected(BeforeCall("open folder"))) return e;
   // Not shared for deleting: while we hold it, nobody renames or removes the folder, so its path

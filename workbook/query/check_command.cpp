@@ -4,6 +4,8 @@
 
 // velumin-query --check WORKBOOK: whether the workbook will work with Velumin, and if not why.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 
 #include "core/conversions.h"
@@ -12,9 +14,10 @@
 
 namespace velumin::query {
 
-constexpr size_t kListedCases = 20;  // cases per kind of problem named one by one
-
 namespace {
+
+constexpr double kFirstLesson = 1, kLastLesson = 48;  // the lessons the window's boxes offer
+constexpr double kMinSerial = -2147483648.0, kMaxSerial = 2147483647.0;  // the drill's serials are 32-bit
 
 // One problem in the user's language.
 std::string Problem(Say say, WorkbookProblem problem, std::string name = {}, std::string value = {},
@@ -27,12 +30,15 @@ std::string Problem(Say say, WorkbookProblem problem, std::string name = {}, std
   return say(ProblemSentence(problem, detail));
 }
 
-// Names up to kListedCases cases of one kind of problem, then how many more there are.
-void AddCases(std::vector<std::string>& problems, const std::vector<std::string>& cases, Say say) {
-  for (size_t i = 0; i < cases.size() && i < kListedCases; ++i) problems.push_back(cases[i]);
-  if (cases.size() > kListedCases)
-    problems.push_back(Problem(say, WorkbookProblem::MoreCases, {}, {}, {},
-                               static_cast<std::int64_t>(cases.size() - kListedCases)));
+// What a cell shows, as text whatever the column's kind; empty when there is no cell.
+std::string CellText(const xls::Sheet& sheet, int row, std::uint16_t col) {
+  // Cells are sorted by (row, column).
+  const auto it = std::lower_bound(sheet.cells.begin(), sheet.cells.end(), std::pair<int, int>(row, col),
+                                   [](const xls::Cell& cell, const std::pair<int, int>& at) {
+                                     return std::pair<int, int>(cell.row, cell.col) < at;
+                                   });
+  if (it == sheet.cells.end() || it->row != row || it->col != col) return std::string();
+  return std::string(ColumnValue(*it, false).text());
 }
 
 }  // namespace
@@ -67,6 +73,23 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     };
     const int serial_col = index_of(WordColumn::Serial);
     const int flag_col = index_of(WordColumn::Flag);
+    // Only a column of the right kind: one of the wrong kind is named above, and every row would
+    // repeat it.
+    const auto of_kind = [&](WordColumn which) {
+      const int c = index_of(which);
+      return c >= 0 && layout.columns[c].numeric == Required(which).numeric ? c : -1;
+    };
+    const int numeric_serial_col = of_kind(WordColumn::Serial);
+    const int lesson_col = of_kind(WordColumn::Lesson);
+    const int category_col = of_kind(WordColumn::Category);
+    // The prompt shows field 4 (or field 3 when it is empty), field 3, or field 6.
+    const std::array<int, 3> prompt_cols = {2, 3, 5};
+    std::vector<std::string> prompt_names;
+    for (int c : prompt_cols)
+      prompt_names.push_back(c < static_cast<int>(layout.columns.size())
+                                 ? layout.columns[c].name
+                                 : say(ColumnByNumber(c + 1)));
+    std::vector<std::string> no_serial, bad_lessons, bad_categories, no_prompt, blank_rows;
     std::map<std::string, std::vector<int>> rows_of_serial;
     std::vector<std::string> serial_order;
     std::vector<std::string> bad_flags;
@@ -82,9 +105,55 @@ int Check(const std::string& path, Say say, std::ostream& out) {
         if (rows.empty()) serial_order.push_back(serial);
         rows.push_back(sheet_row + 1);
       }
-      if (flag_col >= 0 && values[flag_col].kind == TableValue::Kind::Text && values[flag_col].text() != "1") {
-        bad_flags.push_back(Problem(say, WorkbookProblem::BadFlag, serial, std::string(values[flag_col].text()), {},
-                                    sheet_row + 1));
+      // Each problem of this row names the row and its serial.
+      const auto row_problem = [&](WorkbookProblem problem, std::string value = {},
+                                   std::vector<std::string> names = {}) {
+        return Problem(say, problem, serial, std::move(value), std::move(names), sheet_row + 1);
+      };
+      const auto is_null = [](const TableValue& v) { return v.kind == TableValue::Kind::Null; };
+      if (std::all_of(values.begin(), values.end(), is_null)) {
+        blank_rows.push_back(row_problem(WorkbookProblem::BlankRow));
+        return;
+      }
+      if (numeric_serial_col >= 0 && is_null(values[numeric_serial_col])) {
+        // The drill fetches a word by its serial: without one the word is never shown.
+        no_serial.push_back(
+            row_problem(WorkbookProblem::NoSerial,
+                        CellText(*sheet, sheet_row, layout.columns[numeric_serial_col].sheet_col)));
+      }
+      if (numeric_serial_col >= 0 && values[numeric_serial_col].kind == TableValue::Kind::Number) {
+        // The drill takes serials as whole numbers (1.5 as 1): another word, or none, is fetched.
+        const double n = values[numeric_serial_col].number;
+        if (!(n >= kMinSerial && n <= kMaxSerial) || std::floor(n) != n)
+          no_serial.push_back(row_problem(WorkbookProblem::SerialNotWhole));
+      }
+      if (lesson_col >= 0) {
+        const TableValue& lesson = values[lesson_col];
+        if (lesson.kind == TableValue::Kind::Null) {
+          bad_lessons.push_back(row_problem(
+              WorkbookProblem::NoLesson, CellText(*sheet, sheet_row, layout.columns[lesson_col].sheet_col)));
+        } else if (!(lesson.number >= kFirstLesson && lesson.number <= kLastLesson) ||
+                   std::floor(lesson.number) != lesson.number) {
+          bad_lessons.push_back(
+              row_problem(WorkbookProblem::LessonOutOfRange, Utf8(NumberToText(lesson.number))));
+        }
+      }
+      if (category_col >= 0) {
+        const TableValue& category = values[category_col];
+        // A text cell is never empty: an empty one loads as nothing.
+        if (category.kind == TableValue::Kind::Null)
+          bad_categories.push_back(row_problem(WorkbookProblem::BadCategory));
+        else if (category.text() != "单词" && category.text() != "短语")
+          bad_categories.push_back(row_problem(WorkbookProblem::BadCategory, std::string(category.text())));
+      }
+      const auto prompt_empty = [&](int c) {
+        return c >= static_cast<int>(values.size()) || is_null(values[c]);
+      };
+      if (std::all_of(prompt_cols.begin(), prompt_cols.end(), prompt_empty))
+        no_prompt.push_back(row_problem(WorkbookProblem::NoPrompt, {}, prompt_names));
+      if (flag_col >= 0 && values[flag_col].kind == TableValue::Kind::Text &&
+          values[flag_col].text() != "1") {
+        bad_flags.push_back(row_problem(WorkbookProblem::BadFlag, std::string(values[flag_col].text())));
       }
     });
     std::vector<std::string> duplicates;
@@ -96,6 +165,11 @@ int Check(const std::string& path, Say say, std::ostream& out) {
       duplicates.push_back(Problem(say, WorkbookProblem::RepeatedSerial, serial, {}, numbers));
     }
     AddCases(problems, duplicates, say);
+    AddCases(problems, blank_rows, say);
+    AddCases(problems, no_serial, say);
+    AddCases(problems, bad_lessons, say);
+    AddCases(problems, bad_categories, say);
+    AddCases(problems, no_prompt, say);
     AddCases(problems, bad_flags, say);
 
     // Last, the program's own way in: the connection and the start-up count.

@@ -38,9 +38,26 @@ std::string FirstWord(std::string_view s) {
 
 std::string Utf8(const Text& text) { return TextToUtf8(text); }
 
+void AddCases(std::vector<std::string>& problems, const std::vector<std::string>& cases, Say say) {
+  constexpr size_t kListedCases = 20;
+  for (size_t i = 0; i < cases.size() && i < kListedCases; ++i) problems.push_back(cases[i]);
+  if (cases.size() > kListedCases) {
+    ProblemDetail more;
+    more.row = static_cast<std::int64_t>(cases.size() - kListedCases);
+    problems.push_back(say(ProblemSentence(WorkbookProblem::MoreCases, more)));
+  }
+}
+
 std::string XlsErrorText(const xls::XlsError& e, Say say) {
   const ErrorWording wording = XlsErrorWording(e.code());
-  std::string what(say.language == Language::Chinese ? wording.chinese : wording.english);
+  if (say.language == Language::Chinese) {
+    // The engine's own detail is English: only a detail in the user's words is shown, and for a
+    // file that cannot be read or written it says more than the wording's list of likely causes.
+    std::string what(wording.chinese);
+    if (e.chinese_detail().empty()) return what;
+    return e.code() == xls::XlsErrorCode::Io ? e.chinese_detail() : what + "（" + e.chinese_detail() + "）";
+  }
+  std::string what(wording.english);
   const std::string detail = e.what();
   return detail.empty() ? what : what + " (" + detail + ")";
 }
@@ -50,8 +67,10 @@ fs::path FsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.be
 xls::WorkbookModel ReadModel(const std::string& path) {
   std::error_code ec;
   auto status = fs::status(FsPath(path), ec);
-  if (ec || !fs::exists(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "no such file: " + path);
-  if (!fs::is_regular_file(status)) throw xls::XlsError(xls::XlsErrorCode::Io, "not a file: " + path);
+  if (ec || !fs::exists(status))
+    throw xls::XlsError(xls::XlsErrorCode::Io, "no such file: " + path, "文件不存在：" + path);
+  if (!fs::is_regular_file(status))
+    throw xls::XlsError(xls::XlsErrorCode::Io, "not a file: " + path, "不是文件：" + path);
   const auto file = xls::CompoundFile::Parse(xls::ReadWholeFile(FsPath(path)));
   std::vector<std::uint8_t> copy;
   return xls::ReadWorkbookStream(WorkbookStream(file, copy));

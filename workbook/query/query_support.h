@@ -52,6 +52,9 @@ std::string TrimStatement(std::string_view s);
 
 std::string Utf8(const Text& text);
 
+// Names up to 20 cases of one kind of problem, then how many more there are.
+void AddCases(std::vector<std::string>& problems, const std::vector<std::string>& cases, Say say);
+
 // Why a workbook is unusable, in the user's language (the program's own wording,
 // workbook/engine_errors.h), with the engine's detail in brackets.
 std::string XlsErrorText(const xls::XlsError& e, Say say);
@@ -80,10 +83,12 @@ std::optional<std::int64_t> CountRows(DataSource& source, const Text& count_stat
 // writes it. False when the data source gives no column names.
 bool PrintRecordSet(DataSource& source, RecordSetHandle h, std::int64_t rows, std::ostream& out);
 
-// The four commands; each returns the exit status.
+// The commands; each returns the exit status.
 int List(const std::string& path, Say say, std::ostream& out, std::ostream& err);
 int Check(const std::string& path, Say say, std::ostream& out);
 int Statement(const std::string& path, const std::string& statement, Say say, std::ostream& out, std::ostream& err);
 int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::ostream& out, std::ostream& err);
+int CopyMarks(const std::string& old_path, const std::string& new_path, Say say, std::ostream& out,
+              std::ostream& err);
 
 }  // namespace velumin::query

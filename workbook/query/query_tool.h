@@ -4,7 +4,8 @@
 
 #pragma once
 // velumin-query: looks into a workbook, checks it, runs one statement through the program's own data
-// source, or turns a CSV word list into a workbook. Everything it prints is UTF-8.
+// source, turns a CSV word list into a workbook, or carries the forgotten-words marks to a new list.
+// Everything it prints is UTF-8.
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -61,6 +63,44 @@ TEST(StatementCommand, AnUpdatePrintsTheRowsItChanged) {
     EXPECT_EQ(query::Run({book.string(), c.update}, Language::English, out, err), c.status) << c.update << err.str();
     EXPECT_EQ(out.str(), c.out) << c.update;
   }
+}
+
+// What the system says goes out in Chinese on every system, and the engine's English detail not at
+// all.
+TEST(Messages, SystemErrorsInChinese) {
+  std::random_device random;
+  fs::path folder;
+  do folder = fs::temp_directory_path() / ("query-messages-" + std::to_string(random()));
+  while (!fs::create_directory(folder));
+  const std::string csv = (folder / "words.csv").string();
+  xls::WriteWholeFile(folder / "words.csv", std::vector<std::uint8_t>{'a', '\n', '1', '\n'});
+  const std::string nowhere = (folder / "no-such-folder" / "new.xls").string();
+  const std::string missing = (folder / "missing.xls").string();
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err_start, err_end;
+  } cases[] = {
+      {{"--from-csv", csv, nowhere}, 1, "", "无法写入 " + nowhere + "：", "不存在。\n"},
+      {{"--check", missing}, 2, "无法读取工作簿：文件不存在：" + missing + "\n", "", ""},
+      {{missing}, 2, "", "无法读取 " + missing + "：文件不存在：" + missing + "\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(query::Run(c.args, Language::Chinese, out, err), c.status) << c.args[0];
+    EXPECT_EQ(out.str(), c.out) << c.args[0];
+    EXPECT_TRUE(err.str().starts_with(c.err_start) && err.str().ends_with(c.err_end)) << err.str();
+    std::string rest = out.str() + err.str();
+    for (const std::string& path : {nowhere, missing}) {
+      for (auto at = rest.find(path); at != std::string::npos; at = rest.find(path))
+        rest.erase(at, path.size());
+    }
+    EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
+                            [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }),
+              0)
+        << rest;
+  }
+  fs::remove_all(folder);
 }
 
 TEST(ConnectionStringFor, IsTheWindowsConnectionString) {

@@ -104,13 +104,34 @@ TEST(CsvImport, ReportsMalformedInputWithItsLine) {
       {"only a byte-order mark", "\xEF\xBB\xBF", CsvErrorKind::Empty, 0},
       {"unterminated quote", "a\n\"abc\nmore\n", CsvErrorKind::UnterminatedQuote, 2},
       {"text after closing quote", "a\nb\n\"x\"y\n", CsvErrorKind::TextAfterQuote, 3},
-      {"invalid byte", "a\nb\n\xFF\n", CsvErrorKind::InvalidUtf8, 3},
-      {"GBK instead of UTF-8", "a\n\xC4\xE3\xBA\xC3\n", CsvErrorKind::InvalidUtf8, 2},
-      {"truncated sequence at the end", "a\n\xE3\x81", CsvErrorKind::InvalidUtf8, 2},
+      {"neither UTF-8 nor GB18030", "a\nb\n\xFF\n", CsvErrorKind::UnknownEncoding, 3},
+      {"GB18030 lead byte without its second byte", "a\n\xC4\xE3\xBA\n", CsvErrorKind::UnknownEncoding, 2},
+      {"not UTF-8 after a UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "a\n\xC4\xE3\n",
+       CsvErrorKind::InvalidUtf8, 2},
+      // A cut UTF-8 character reads as one GB18030 character: the UTF-8 text on line 1 gives it away.
+      {"UTF-8 text, then a cut character", "假名\n\xE3\x81", CsvErrorKind::MixedEncoding, 2},
+      {"GBK lines after UTF-8 lines", "序号,假名\n1,がくせい\n2,\xA4\xBB\xA4\xF3\n",
+       CsvErrorKind::MixedEncoding, 3},
+      {"学 in GBK, Cyrillic in UTF-8", "h\n1\n\xD1\xA7\n", CsvErrorKind::AmbiguousEncoding, 3},
+      {"UTF-16 (Unicode text)",
+       std::string("\xFF\xFE"
+                   "a\0\n\0",
+                   6),
+       CsvErrorKind::Utf16, 1},
       {"257 fields", columns_257, CsvErrorKind::TooManyColumns, 2},
       {"65537 rows", rows_65537, CsvErrorKind::TooManyRows, 65537},
       {"field of 32768 units", "h\n" + std::string(32768, 'x') + "\n", CsvErrorKind::TextTooLong, 2},
-      {"16385 characters beyond the BMP", "h\n" + [] { std::string s; for (int i = 0; i < 16384; ++i) s += "😀"; return s; }() + "\n", CsvErrorKind::TextTooLong, 2},
+      {"16385 characters beyond the BMP",
+       "h\n" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 16384; ++i) s += "😀";
+             return s;
+           }() +
+           "\n",
+       CsvErrorKind::TextTooLong, 2},
   };
   for (const auto& c : cases) {
     try {
@@ -127,6 +148,38 @@ TEST(CsvImport, ReportsMalformedInputWithItsLine) {
   // Just inside the limits.
   EXPECT_NO_THROW(ParseCsv("h\n" + std::string(255, ',') + "\n"));
   EXPECT_NO_THROW(ParseCsv("h\n" + std::string(32767, 'x') + "\n"));
+}
+
+// The same list as Chinese spreadsheet programs save it: UTF-8, UTF-8 with a byte-order mark, GB18030
+// (GBK for all but the four-byte characters), and nothing more needed to tell them apart.
+TEST(CsvImport, ReadsUtf8AndGb18030Alike) {
+  // 学生 and 𠮷 (a four-byte character in GB18030), the kana せい, a quoted comma.
+  const std::string utf8 = "序号,假名,中文\r\n1,せい,\"学生，𠮷,x\"\r\n2,ん,\n";
+  const std::string gb18030 =
+      "\xD0\xF2\xBA\xC5,\xBC\xD9\xC3\xFB,\xD6\xD0\xCE\xC4\r\n"
+      "1,\xA4\xBB\xA4\xA4,\"\xD1\xA7\xC9\xFA\xA3\xAC\x95\x34\xB2\x35,x\"\r\n2,\xA4\xF3,\n";
+  const Rows rows = {
+      {T("序号"), T("假名"), T("中文")}, {N(1), T("せい"), T("学生，𠮷,x")}, {N(2), T("ん"), E}};
+  const struct {
+    const char* what;
+    std::string csv;
+    CsvEncoding encoding;
+  } cases[] = {
+      {"UTF-8", utf8, CsvEncoding::Utf8},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8, CsvEncoding::Utf8WithBom},
+      {"GB18030", gb18030, CsvEncoding::Gb18030},
+  };
+  for (const auto& c : cases) {
+    const CsvList list = ParseCsvList(c.csv);
+    EXPECT_EQ(list.encoding, c.encoding) << c.what;
+    EXPECT_TRUE(Same(list.sheet.rows, rows)) << c.what << "\ngot:\n" << Describe(list.sheet.rows);
+    EXPECT_EQ(list.row_lines, (std::vector<std::size_t>{1, 2, 3})) << c.what;
+  }
+  // The byte-order mark settles what the bytes alone cannot.
+  EXPECT_EQ(ParseCsvList("\xEF\xBB\xBFh\n\xD1\xA7\n").sheet.rows[1][0], T("ѧ"));
+  // A line break inside a quoted field: rows start on the lines where they start.
+  EXPECT_EQ(ParseCsvList("h\n\"\xD1\xA7\n\xC9\xFA\"\n\xD6\xD0\n").row_lines,
+            (std::vector<std::size_t>{1, 2, 4}));
 }
 
 TEST(CsvImport, FileBecomesAWorkbookEveryReaderAgreesWith) {
