@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <iterator>
 #include <vector>
 
 #include "core/gb18030_table.h"
@@ -27,34 +27,46 @@ void AppendFourByte(std::uint32_t linear, std::string& out) {
   out.push_back(static_cast<char>(0x30 + linear % 10));
 }
 
-// The encoder's view of the tables, inverted once: for each BMP code point its two-byte code
-// (0x8140..0xFEFE) or 0x10000 + its four-byte linear index; 0 where there is none. The two-byte
-// codes that hold supplementary characters are kept aside, since they win over the linear form.
-struct EncodeTable {
-  std::array<std::uint32_t, 0x10000> bmp{};
-  std::vector<std::pair<char32_t, std::uint16_t>> supplementary;  // sorted by code point
-
-  EncodeTable() {
-    for (const FourByteRun* run = kFourByteRuns; run != kFourByteRuns + kFourByteRunCount; ++run)
-      for (std::uint32_t i = 0; i < run->count; ++i) bmp[run->code_point + i] = 0x10000 + run->linear + i;
-    for (std::uint32_t i = 0; i < kTwoByteCount; ++i) {
-      const std::uint32_t cp = kTwoByte[i];
-      if (cp == 0) continue;
-      const std::uint32_t trail = i % 190 < 0x3F ? 0x40 + i % 190 : 0x41 + i % 190;
-      const auto code = static_cast<std::uint16_t>((0x81 + i / 190) << 8 | trail);
-      if (cp < 0x10000)
-        bmp[cp] = code;
-      else
-        supplementary.emplace_back(cp, code);
-    }
-    std::sort(supplementary.begin(), supplementary.end());
+// The encoder's view of the tables, made once in one pass over the two-byte table: for each BMP
+// code point its two-byte code (0x8140..0xFEFE), 0 where there is none. Code points without one
+// are looked up in the four-byte runs, kept in code point order. The two-byte codes that hold
+// supplementary characters are kept aside, since they win over the linear form.
+class EncodeTable {
+ public:
+  static const EncodeTable& Get() {
+    static const EncodeTable table;
+    return table;
   }
-};
 
-const EncodeTable& Encoder() {
-  static const auto table = std::make_unique<EncodeTable>();
-  return *table;
-}
+  std::uint16_t TwoByte(char32_t bmp) const { return two_byte_[bmp]; }
+  const std::vector<FourByteRun>& runs() const { return runs_; }
+  const std::vector<std::pair<char32_t, std::uint16_t>>& supplementary() const { return supplementary_; }
+
+ private:
+  EncodeTable() : runs_(kFourByteRuns, kFourByteRuns + kFourByteRunCount) {
+    const std::uint32_t* cp = kTwoByte;
+    const auto row = [&](std::uint32_t code, std::uint32_t end) {
+      for (; code <= end; ++code, ++cp) {
+        if (*cp < 0x10000)
+          two_byte_[*cp] = static_cast<std::uint16_t>(code);  // a hole (0) lands on ASCII's slot, never read
+        else
+          supplementary_.emplace_back(*cp, static_cast<std::uint16_t>(code));
+      }
+    };
+    for (std::uint32_t lead = 0x8100; lead <= 0xFE00; lead += 0x100) {
+      row(lead | 0x40, lead | 0x7E);
+      row(lead | 0x80, lead | 0xFE);
+    }
+    std::sort(runs_.begin(), runs_.end(),
+              [](const FourByteRun& a, const FourByteRun& b) { return a.code_point < b.code_point; });
+    std::sort(supplementary_.begin(), supplementary_.end());
+  }
+
+  // No initialiser: the one table has static storage, which starts zero-filled at no cost.
+  std::array<std::uint16_t, 0x10000> two_byte_;
+  std::vector<FourByteRun> runs_;                                  // sorted by code point
+  std::vector<std::pair<char32_t, std::uint16_t>> supplementary_;  // sorted by code point
+};
 
 }  // namespace
 
@@ -90,22 +102,26 @@ bool EncodeOne(char32_t code_point, std::string& out) {
     out.push_back(static_cast<char>(code_point));
     return true;
   }
-  const EncodeTable& table = Encoder();
+  const EncodeTable& table = EncodeTable::Get();
   if (code_point < 0x10000) {
-    const std::uint32_t code = table.bmp[code_point];
-    if (code == 0) return false;
-    if (code < 0x10000) {
+    if (const std::uint16_t code = table.TwoByte(code_point)) {
       out.push_back(static_cast<char>(code >> 8));
       out.push_back(static_cast<char>(code & 0xFF));
-    } else {
-      AppendFourByte(code - 0x10000, out);
+      return true;
     }
+    // The last run that starts at or before the code point.
+    const auto run = std::upper_bound(table.runs().begin(), table.runs().end(), code_point,
+                                      [](char32_t c, const FourByteRun& r) { return c < r.code_point; });
+    if (run == table.runs().begin()) return false;
+    const FourByteRun& r = *std::prev(run);
+    if (code_point - r.code_point >= r.count) return false;
+    AppendFourByte(r.linear + (code_point - r.code_point), out);
     return true;
   }
   if (code_point > 0x10FFFF) return false;
-  const auto it = std::lower_bound(table.supplementary.begin(), table.supplementary.end(),
+  const auto it = std::lower_bound(table.supplementary().begin(), table.supplementary().end(),
                                    std::pair<char32_t, std::uint16_t>(code_point, 0));
-  if (it != table.supplementary.end() && it->first == code_point) {
+  if (it != table.supplementary().end() && it->first == code_point) {
     out.push_back(static_cast<char>(it->second >> 8));
     out.push_back(static_cast<char>(it->second & 0xFF));
     return true;

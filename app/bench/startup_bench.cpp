@@ -7,7 +7,8 @@
 // machine busy with other work slows all three alike. "Shown" is the window manager mapping the
 // program's frame (the program shows its window only when the count is in it); memory is the peak
 // resident size. Needs DISPLAY with a window manager (app/tests/virtual_display.sh).
-//   velumin_startup_bench [ROUNDS]
+//   velumin_startup_bench [ROUNDS [OTHER]]
+// OTHER is another build of the program (an earlier one, say) to run beside this one in the same rounds.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -168,6 +169,10 @@ int main(int argc, char** argv) {
       {"Velumin, sample", VELUMIN_PROGRAM, (folder / "sample").string(), "Velumin", {}, {}},
       {"Velumin, 23,000 words", VELUMIN_PROGRAM, (folder / "large").string(), "Velumin", {}, {}},
   };
+  if (argc > 2) {
+    cases.push_back({"other, sample", argv[2], (folder / "sample").string(), "Velumin", {}, {}});
+    cases.push_back({"other, 23,000 words", argv[2], (folder / "large").string(), "Velumin", {}, {}});
+  }
   bool ok = true;
   // One round of each unmeasured first: the page cache and the font cache are warm for all.
   for (int round = -1; round < rounds && ok; ++round)
