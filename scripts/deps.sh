@@ -8,7 +8,7 @@
 
 VELUMIN_PACKAGES=(
   # tool chain
-  build-essential g++ clang cmake ninja-build pkg-config git locales
+  build-essential g++ clang clang-format cmake ninja-build pkg-config git locales
   # libraries
   qt6-base-dev qt6-base-dev-tools libxcb1-dev
   # Qt's own texts in Chinese (the program loads them; the widget tests check a button)

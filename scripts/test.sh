@@ -9,9 +9,10 @@
 # UBSan and no GUI, then the Windows build under Wine (scripts/windows.sh; VELUMIN_WINDOWS=0 leaves it
 # out). Compiler warnings are errors here.
 #
-# Each job also runs alone: scripts/test/normal.sh, sanitizers.sh, packager.sh, windows.sh.
+# Each job also runs alone: scripts/test/format.sh, normal.sh, sanitizers.sh, packager.sh, windows.sh.
 set -uo pipefail
 source "$(dirname "$0")/test/lib.sh"
+source scripts/test/format.sh
 source scripts/test/normal.sh
 source scripts/test/sanitizers.sh
 source scripts/test/packager.sh
@@ -20,6 +21,7 @@ velumin_install_deps || { echo "installing the packages failed"; exit 1; }
 
 # Our own builds stay warning-free (the presets of CMakePresets.json); a user's build (no such
 # option) never stops at a warning.
+format_suite
 normal_suite
 sanitizers_suite
 packager_suite
