@@ -23,58 +23,29 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <set>
 
+#include "testing/temp_dir.h"
 #include "workbook/file/file_io.h"
+#include "workbook/file/tests/file_test_support.h"
 #include "workbook/file/workbook_file.h"
 
 namespace velumin::xls {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-std::string Utf8(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes Content(std::size_t size, std::uint8_t seed) {
-  Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 31 + seed);
-  return b;
-}
-
-// Stops observing however the test leaves.
-struct Observing {
-  explicit Observing(io::CallObserver observer) { io::ObserveCalls(std::move(observer)); }
-  ~Observing() { io::ObserveCalls({}); }
-};
+using namespace file_test;
 
 class OtherWriters : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    do dir_ = fs::temp_directory_path() / ("other-writers-" + std::to_string(random()));
-    while (!fs::create_directory(dir_));
+    dir_ = temp_.path();
     file_ = dir_ / u8"新标准日本语初级词汇表.xls";
     path_ = Utf8(file_);
     WriteFile(file_, Content(5000, 1));
   }
   void TearDown() override {
     io::ObserveCalls({});
-    fs::remove_all(dir_);
   }
   std::set<std::string> Files() const {
     std::set<std::string> names;
@@ -91,6 +62,7 @@ class OtherWriters : public ::testing::Test {
     return {};
   }
 
+  velumin::testing::TempDir temp_{"other-writers"};
   fs::path dir_;
   fs::path file_;
   std::string path_;
