@@ -25,14 +25,10 @@ struct OwnName {
 
 // Controls whose captions say nothing (edit boxes) or nothing yet (labels that start empty).
 const OwnName kOwnNames[] = {
-    {u8"编辑框_课文起", u8"起始课文"},
-    {u8"编辑框_课文止", u8"结束课文"},
-    {u8"编辑框_随机背默抽取数", u8"抽取数"},
-    {u8"编辑框_显示", u8"题目"},
-    {u8"编辑框_显示全部", u8"全部内容"},
-    {u8"标签_已选数量", u8"已选数量"},
-    {u8"标签_易忘词", u8"易忘词标记"},
-    {u8"标签_背默进度", u8"背默进度"},
+    {u8"编辑框_课文起", u8"起始课文"},       {u8"编辑框_课文止", u8"结束课文"},
+    {u8"编辑框_随机背默抽取数", u8"抽取数"}, {u8"编辑框_显示", u8"题目"},
+    {u8"编辑框_显示全部", u8"全部内容"},     {u8"标签_已选数量", u8"已选数量"},
+    {u8"标签_易忘词", u8"易忘词标记"},       {u8"标签_背默进度", u8"背默进度"},
 };
 
 QString Utf8(const char8_t* s) { return QString::fromUtf8(reinterpret_cast<const char*>(s)); }

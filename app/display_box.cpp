@@ -53,8 +53,8 @@ QTextCharFormat RunFormat(const QFont& boxFont, TextLanguage language, int pixel
 }
 
 // The paragraphs of the text in the box's alignment, at the size, each run in its language's face.
-void WriteRuns(QTextCursor& cursor, const QTextEdit* box, const QString& shown, const std::vector<LanguageRun>& runs,
-               int pixels) {
+void WriteRuns(QTextCursor& cursor, const QTextEdit* box, const QString& shown,
+               const std::vector<LanguageRun>& runs, int pixels) {
   QTextBlockFormat paragraph = LinePitch(box->font(), pixels);
   paragraph.setAlignment(Qt::Alignment(box->property(kBoxAlignment).toInt()));
   QTextCharFormat empty;
@@ -75,7 +75,8 @@ std::vector<LanguageRun> RevealedEntryRuns(const QString& shown) {
   const EntryLine* field = nullptr;
   auto closeField = [&](int end) {
     if (!field) return;
-    if (!field->ending.isEmpty() && QStringView(shown).sliced(fieldStart, end - fieldStart).endsWith(field->ending))
+    if (!field->ending.isEmpty() &&
+        QStringView(shown).sliced(fieldStart, end - fieldStart).endsWith(field->ending))
       end -= static_cast<int>(field->ending.size());
     Mark(languages, fieldStart, end, field->field);
   };
@@ -115,7 +116,8 @@ void SetDisplayBoxText(QTextEdit* box, const Text& value) {
     runs = RevealedEntryRuns(shown);
   } else {
     const auto* caption = box->window()->findChild<const QLabel*>(kPromptCaption);
-    runs.push_back({0, static_cast<int>(shown.size()), 提示语言(caption ? FromQString(caption->text()) : Text(), value)});
+    runs.push_back({0, static_cast<int>(shown.size()),
+                    提示语言(caption ? FromQString(caption->text()) : Text(), value)});
   }
 
   // Measured on a copy first, so that the box itself changes once.

@@ -99,7 +99,8 @@ QFont LanguageFont(const QFont& base, TextLanguage language) {
   const QString& family = language == TextLanguage::Japanese ? japanese : chinese;
   QFont font = base;
   // Qt knows the face under the same name, or a fontconfig alias would quietly pick another
-  if (!family.isEmpty() && QFontDatabase::hasFamily(family)) font.setFamilies(QStringList{family, base.family()});
+  if (!family.isEmpty() && QFontDatabase::hasFamily(family))
+    font.setFamilies(QStringList{family, base.family()});
   return font;
 }
 

@@ -28,7 +28,8 @@ std::int64_t 课文框数值(const Text& 文本) {
   bool 负 = false;
   if (i < 文本.size() && (文本[i] == '-' || 文本[i] == '+')) 负 = 文本[i++] == '-';
   std::int64_t 值 = 0;
-  for (; i < 文本.size() && 文本[i] >= '0' && 文本[i] <= '9'; ++i) 值 = std::min(饱和值, 值 * 10 + (文本[i] - '0'));
+  for (; i < 文本.size() && 文本[i] >= '0' && 文本[i] <= '9'; ++i)
+    值 = std::min(饱和值, 值 * 10 + (文本[i] - '0'));
   return 负 ? -值 : 值;
 }
 
@@ -39,7 +40,9 @@ std::optional<Text> 课文框规范化(const Text& 文本) {
   return 结果;
 }
 
-std::size_t 规范化后光标(std::size_t 选区起点, const Text& 新文本) { return std::min(选区起点, 新文本.size()); }
+std::size_t 规范化后光标(std::size_t 选区起点, const Text& 新文本) {
+  return std::min(选区起点, 新文本.size());
+}
 
 Text 课文框步进(const Text& 文本, 步进方向 方向) {
   std::int64_t 值 = 课文框数值(文本);

@@ -25,7 +25,10 @@ bool AllAccepted(const QString& typed) {
 }  // namespace
 
 LessonBox::LessonBox(const QString& name, QWidget* parent)
-    : QLineEdit(parent), arrows_(new QWidget(parent)), up_(new QToolButton(arrows_)), down_(new QToolButton(arrows_)) {
+    : QLineEdit(parent),
+      arrows_(new QWidget(parent)),
+      up_(new QToolButton(arrows_)),
+      down_(new QToolButton(arrows_)) {
   setObjectName(name);
   arrows_->setObjectName(name + QStringLiteral("/arrows"));
   up_->setObjectName(QStringLiteral("up"));

@@ -30,7 +30,8 @@ class QtProgramWindow : public velumin::程序窗口 {
   }
 
  private:
-  std::unique_ptr<velumin::预先启动> preload_;  // holds the data source: the connection lives as long as the window
+  std::unique_ptr<velumin::预先启动>
+      preload_;  // holds the data source: the connection lives as long as the window
   velumin::QtMessageBoxes boxes_;
   velumin::MainWindow window_;
 };
@@ -39,10 +40,12 @@ class QtProgramWindow : public velumin::程序窗口 {
 
 int main(int argc, char** argv) {
   // The workbook loads on a second thread while the toolkit starts and the window is built.
-  auto preload = std::make_unique<velumin::预先启动>(velumin::MakeWorkbookDataSource(), velumin::真实文件系统());
+  auto preload =
+      std::make_unique<velumin::预先启动>(velumin::MakeWorkbookDataSource(), velumin::真实文件系统());
   QApplication app(argc, argv);
   velumin::UseQtTranslations();
   velumin::UseNeutralShapingLanguage();
   velumin::程序状态 state;
-  return velumin::运行程序(state, [&] { return std::make_unique<QtProgramWindow>(state, std::move(preload)); });
+  return velumin::运行程序(state,
+                           [&] { return std::make_unique<QtProgramWindow>(state, std::move(preload)); });
 }

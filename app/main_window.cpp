@@ -5,8 +5,8 @@
 #include "app/main_window.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,7 +219,8 @@ void MainWindow::buildControls() {
 void MainWindow::bindHandlers() {
   for (const ClickBinding& binding : ClickBindings()) {
     auto* button = findChild<QAbstractButton*>(ToQString(binding.control));
-    connect(button, &QAbstractButton::clicked, this, [this, handler = binding.handler] { handler(environment_); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler = binding.handler] { handler(environment_); });
   }
 
   // The feedback event of 标签4 carries the hotkey presses. 标签4 (the "显示全部：" label) is the
@@ -252,7 +253,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::centre() {
   const QRect area = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
-  move(area.x() + (area.width() - kOuterSize.width()) / 2, area.y() + (area.height() - kOuterSize.height()) / 2);
+  move(area.x() + (area.width() - kOuterSize.width()) / 2,
+       area.y() + (area.height() - kOuterSize.height()) / 2);
 }
 
 void MainWindow::fitOuterSize() {

@@ -39,14 +39,14 @@ enum class 启动结果 {
 
 // What start-up learns from the file system and the data source before it tells the user anything.
 struct 启动准备 {
-  Text 路径;                 // the workbook's full path
-  bool 存在 = false;         // a directory entry of that name exists
-  Text 缺少说明;             // and if not, what the box says (it names the learner's folder)
-  bool 已连接 = false;       // OpenWorkbook succeeded
+  Text 路径;                             // the workbook's full path
+  bool 存在 = false;                     // a directory entry of that name exists
+  Text 缺少说明;                         // and if not, what the box says (it names the learner's folder)
+  bool 已连接 = false;                   // OpenWorkbook succeeded
   OpenFailure 失败 = OpenFailure::None;  // and if not, why
-  Text 原因;                 // LastError of the failed open or count
-  RecordSetHandle 句柄 = 0;  // the count's record set, closed again; 0 when the count was refused
-  std::optional<std::int32_t> 总数;  // the count's integer reading
+  Text 原因;                             // LastError of the failed open or count
+  RecordSetHandle 句柄 = 0;              // the count's record set, closed again; 0 when the count was refused
+  std::optional<std::int32_t> 总数;      // the count's integer reading
 };
 
 // The file system and data-source half of start-up: no control, message box or program state, so it

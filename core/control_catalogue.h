@@ -12,10 +12,10 @@
 namespace velumin {
 
 enum class ControlKind {
-  Group,      // group box: holds the controls that name it as container
-  Label,      // one line, no border
-  Button,     // push button; "\r\n" breaks its caption, "&" marks the mnemonic
-  Radio,      // exclusive within its group box
+  Group,   // group box: holds the controls that name it as container
+  Label,   // one line, no border
+  Button,  // push button; "\r\n" breaks its caption, "&" marks the mnemonic
+  Radio,   // exclusive within its group box
   Check,
   Line,       // single-line edit box, any text
   Lesson,     // single-line short-integer edit box with spin arrows, 1 to 48

@@ -168,7 +168,8 @@ std::optional<std::int32_t> ValueToInteger(const FieldValue& value) {
   if (auto p = std::get_if<std::int8_t>(&value)) return *p;
   if (auto p = std::get_if<std::int16_t>(&value)) return *p;
   if (auto p = std::get_if<std::int32_t>(&value)) return *p;
-  if (auto p = std::get_if<std::int64_t>(&value)) return static_cast<std::int32_t>(static_cast<std::uint32_t>(*p));
+  if (auto p = std::get_if<std::int64_t>(&value))
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(*p));
   if (auto p = std::get_if<float>(&value)) return from_real(*p);
   if (auto p = std::get_if<double>(&value)) return from_real(*p);
   return std::nullopt;

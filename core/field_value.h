@@ -18,7 +18,7 @@ struct Date {
 };
 
 // std::monostate is the empty value (no text, no number).
-using FieldValue =
-    std::variant<std::monostate, Text, std::int8_t, std::int16_t, std::int32_t, std::int64_t, float, double, bool, Date>;
+using FieldValue = std::variant<std::monostate, Text, std::int8_t, std::int16_t, std::int32_t, std::int64_t,
+                                float, double, bool, Date>;
 
 }  // namespace velumin

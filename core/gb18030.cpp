@@ -85,12 +85,13 @@ Decoded DecodeOne(std::string_view in) {
   const auto b4 = static_cast<unsigned char>(in[3]);
   if (b3 < 0x81 || b3 == 0xFF || b4 < 0x30 || b4 > 0x39) return {};
   const std::uint32_t linear = ((b1 - 0x81u) * 10 + (b2 - 0x30u)) * 1260 + (b3 - 0x81u) * 10 + (b4 - 0x30u);
-  if (linear >= kSupplementaryStart && linear < kSupplementaryEnd) return {0x10000 + linear - kSupplementaryStart, 4};
+  if (linear >= kSupplementaryStart && linear < kSupplementaryEnd)
+    return {0x10000 + linear - kSupplementaryStart, 4};
   if (linear >= kFourByteBmpEnd) return {};
   // The last run that starts at or before the index.
   const FourByteRun* end = kFourByteRuns + kFourByteRunCount;
-  const FourByteRun* run =
-      std::upper_bound(kFourByteRuns, end, linear, [](std::uint32_t l, const FourByteRun& r) { return l < r.linear; });
+  const FourByteRun* run = std::upper_bound(
+      kFourByteRuns, end, linear, [](std::uint32_t l, const FourByteRun& r) { return l < r.linear; });
   if (run == kFourByteRuns) return {};
   --run;
   if (linear - run->linear >= run->count) return {};

@@ -19,7 +19,7 @@ namespace velumin {
 using 词条 = std::array<Text, 8>;
 
 struct 程序状态 {
-  std::vector<词条> 背默词表;          // the drill, one row per word; row r (1-based) is element r-1
+  std::vector<词条> 背默词表;  // the drill, one row per word; row r (1-based) is element r-1
   // The serial of each row of 背默词表, the integer its row was fetched by (read by the name 序号);
   // none for a serial the sheet no longer holds. The marks are built from it, never from a cell.
   std::vector<std::optional<std::int32_t>> 背默序号;

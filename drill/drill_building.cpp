@@ -17,9 +17,7 @@ namespace {
 
 using namespace velumin::控件;
 
-void 要求正数(处理环境& 环境) {
-  环境.消息框.show("默写数必须是正数，请重新输入。", "错误", 图标::错误);
-}
+void 要求正数(处理环境& 环境) { 环境.消息框.show("默写数必须是正数，请重新输入。", "错误", 图标::错误); }
 
 bool 是空行(const 词条& 词) {
   for (const Text& 字段 : 词)
@@ -86,7 +84,8 @@ void 背默(处理环境& 环境) {
     状态.SQL语句 = 语句::单词语句前缀 + NumberToText(来源[i]);
     状态.记录集句柄 = 数据源.Query(状态.SQL语句);
     if (状态.记录集句柄 == 0) 失败原因 = 数据源.LastError();
-    for (int j = 1; j <= 8; ++j) 词表[i][static_cast<size_t>(j) - 1] = ValueToText(数据源.ReadField(状态.记录集句柄, j));
+    for (int j = 1; j <= 8; ++j)
+      词表[i][static_cast<size_t>(j) - 1] = ValueToText(数据源.ReadField(状态.记录集句柄, j));
     数据源.CloseRecordSet(状态.记录集句柄);
     if (!是空行(词表[i])) {
       全空 = false;
@@ -94,8 +93,9 @@ void 背默(处理环境& 环境) {
     }
   }
   if (全空) {
-    环境.消息框.show("一个单词也没有读到，背默未能开始：" + (失败原因.empty() ? Text("词汇表中没有这些序号。") : 失败原因),
-                     "错误", 图标::错误);
+    环境.消息框.show(
+        "一个单词也没有读到，背默未能开始：" + (失败原因.empty() ? Text("词汇表中没有这些序号。") : 失败原因),
+        "错误", 图标::错误);
     return;
   }
 

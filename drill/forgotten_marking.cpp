@@ -16,8 +16,8 @@ using namespace velumin::控件;
 struct 标记 {
   const char* 语句前缀;  // followed directly by the word's serial
   const char* 标题;
-  const char* 新标志;     // field 8 once the workbook has it
-  const char* 失败开头;   // the message box's first words when the change did not reach the file
+  const char* 新标志;    // field 8 once the workbook has it
+  const char* 失败开头;  // the message box's first words when the change did not reach the file
 };
 
 constexpr 标记 加入{语句::加入易忘前缀, "已加入易忘词库", "1", "未能加入易忘词库："};

@@ -21,9 +21,12 @@ enum class 显示方式 { 日文, 假名, 中文, 混合中文 };
   // 单选框_混合 is whatever remains; each display draws afresh.
   ReseedFromClock();
   switch (RandomInRange(1, 3)) {
-    case 1: return 显示方式::日文;
-    case 2: return 显示方式::假名;
-    default: return 显示方式::混合中文;
+    case 1:
+      return 显示方式::日文;
+    case 2:
+      return 显示方式::假名;
+    default:
+      return 显示方式::混合中文;
   }
 }
 

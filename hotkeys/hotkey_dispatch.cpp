@@ -18,7 +18,8 @@ struct 热键 {
 
 // Slot order: Left, Right, Up, Down, Space.
 constexpr 热键 热键表[5] = {
-    {kVkLeft, 上一个}, {kVkRight, 下一个}, {kVkUp, 加入易忘词库}, {kVkDown, 删除易忘词库}, {kVkSpace, 显示全部},
+    {kVkLeft, 上一个},       {kVkRight, 下一个},   {kVkUp, 加入易忘词库},
+    {kVkDown, 删除易忘词库}, {kVkSpace, 显示全部},
 };
 
 }  // namespace

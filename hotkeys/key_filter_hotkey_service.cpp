@@ -12,12 +12,18 @@ namespace {
 
 int VirtualKey(int qtKey) {
   switch (qtKey) {
-    case Qt::Key_Space: return kVkSpace;
-    case Qt::Key_Left: return kVkLeft;
-    case Qt::Key_Up: return kVkUp;
-    case Qt::Key_Right: return kVkRight;
-    case Qt::Key_Down: return kVkDown;
-    default: return 0;
+    case Qt::Key_Space:
+      return kVkSpace;
+    case Qt::Key_Left:
+      return kVkLeft;
+    case Qt::Key_Up:
+      return kVkUp;
+    case Qt::Key_Right:
+      return kVkRight;
+    case Qt::Key_Down:
+      return kVkDown;
+    default:
+      return 0;
   }
 }
 
@@ -35,7 +41,8 @@ KeyFilterHotkeyService::KeyFilterHotkeyService() { QCoreApplication::instance()-
 
 bool KeyFilterHotkeyService::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (!anyHeld() || (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride))
+  if (!anyHeld() ||
+      (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride))
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const int vk = VirtualKey(key->key());

@@ -21,8 +21,8 @@ namespace {
 bool IsXwayland(xcb_connection_t* connection) {
   if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return true;
   static constexpr char kName[] = "XWAYLAND";
-  xcb_query_extension_reply_t* reply =
-      xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
+  xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+      connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
   const bool present = reply && reply->present;
   std::free(reply);
   return present;

@@ -15,17 +15,24 @@ namespace {
 
 // The lock modifiers a user may have on: a grab is made under each combination, so Caps Lock or
 // Num Lock does not turn the key back into a plain key.
-const std::uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+const std::uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                       XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 constexpr std::uint16_t kLocks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
 
 std::uint32_t KeysymFor(int key) {
   switch (key) {
-    case kVkSpace: return 0x0020;  // XK_space
-    case kVkLeft: return 0xff51;
-    case kVkUp: return 0xff52;
-    case kVkRight: return 0xff53;
-    case kVkDown: return 0xff54;
-    default: return 0;
+    case kVkSpace:
+      return 0x0020;  // XK_space
+    case kVkLeft:
+      return 0xff51;
+    case kVkUp:
+      return 0xff52;
+    case kVkRight:
+      return 0xff53;
+    case kVkDown:
+      return 0xff54;
+    default:
+      return 0;
   }
 }
 
@@ -62,8 +69,8 @@ std::uint8_t X11HotkeyService::keycodeFor(int key) const {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   const int count = setup->max_keycode - setup->min_keycode + 1;
   xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-      connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
-      nullptr);
+      connection_,
+      xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
   if (!reply) return 0;
   const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
   const int per = reply->keysyms_per_keycode;
@@ -85,8 +92,8 @@ bool X11HotkeyService::grab(NativeHandle, int modifiers, int key) {
   std::vector<std::uint16_t> done;
   for (std::uint16_t lock : kLockVariants) {
     const std::uint16_t mask = XMask(modifiers) | lock;
-    xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 1, root_, mask, keycode, XCB_GRAB_MODE_ASYNC,
-                                                    XCB_GRAB_MODE_ASYNC);
+    xcb_void_cookie_t cookie =
+        xcb_grab_key_checked(connection_, 1, root_, mask, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
       // another client holds the key: give back the variants taken so far
       std::free(error);
@@ -103,7 +110,8 @@ void X11HotkeyService::ungrab(NativeHandle, int modifiers, int key) {
   const auto it = keycodes_.find(key);
   if (it == keycodes_.end()) return;
   const std::uint8_t keycode = it->second;
-  for (std::uint16_t lock : kLockVariants) xcb_ungrab_key(connection_, keycode, root_, XMask(modifiers) | lock);
+  for (std::uint16_t lock : kLockVariants)
+    xcb_ungrab_key(connection_, keycode, root_, XMask(modifiers) | lock);
   xcb_flush(connection_);
 }
 

@@ -19,13 +19,15 @@ std::string_view Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s
 ErrorWording XlsErrorWording(xls::XlsErrorCode code) {
   using xls::XlsErrorCode;
   switch (code) {
-    case XlsErrorCode::Empty: return {"the file is empty", Utf8(u8"工作簿文件是空的（0 字节）")};
+    case XlsErrorCode::Empty:
+      return {"the file is empty", Utf8(u8"工作簿文件是空的（0 字节）")};
     case XlsErrorCode::NotCompoundFile:
       return {"not an Excel 97-2003 workbook (.xls); perhaps an .xlsx or a CSV file renamed .xls",
               Utf8(u8"文件不是 Excel 97-2003 工作簿（.xls）")};
     case XlsErrorCode::Truncated:
       return {"the file is cut short", Utf8(u8"工作簿文件不完整，可能只复制或下载了一部分")};
-    case XlsErrorCode::Corrupt: return {"the file is damaged", Utf8(u8"工作簿文件已损坏，无法读取")};
+    case XlsErrorCode::Corrupt:
+      return {"the file is damaged", Utf8(u8"工作簿文件已损坏，无法读取")};
     case XlsErrorCode::NoWorkbookStream:
       return {"the file holds no workbook", Utf8(u8"文件中没有工作簿数据，不是 Excel 工作簿")};
     case XlsErrorCode::OldFormat:
@@ -98,17 +100,26 @@ Text TranslateSqliteError(const std::string& message) {
 Text TableErrorText(const TableError& error) {
   const auto name = [&] { return Utf8ToText(error.column); };
   switch (error.code) {
-    case TableErrorCode::None: return Text();
-    case TableErrorCode::EmptyStatement: return SourceErrorText(SourceError::EmptyStatement);
-    case TableErrorCode::NotAllowed: return "不允许的语句：只能查询和修改 [sheet1$] 中的数据。";
-    case TableErrorCode::SeveralStatements: return "一次只能执行一条语句。";
-    case TableErrorCode::NotSelect: return "只能用 select 语句查询。";
-    case TableErrorCode::NotUpdate: return "只能执行 update 语句。";
-    case TableErrorCode::TooManyRows: return "查询结果超过一百万行，已停止。";
-    case TableErrorCode::Sqlite: return TranslateSqliteError(error.detail);
+    case TableErrorCode::None:
+      return Text();
+    case TableErrorCode::EmptyStatement:
+      return SourceErrorText(SourceError::EmptyStatement);
+    case TableErrorCode::NotAllowed:
+      return "不允许的语句：只能查询和修改 [sheet1$] 中的数据。";
+    case TableErrorCode::SeveralStatements:
+      return "一次只能执行一条语句。";
+    case TableErrorCode::NotSelect:
+      return "只能用 select 语句查询。";
+    case TableErrorCode::NotUpdate:
+      return "只能执行 update 语句。";
+    case TableErrorCode::TooManyRows:
+      return "查询结果超过一百万行，已停止。";
+    case TableErrorCode::Sqlite:
+      return TranslateSqliteError(error.detail);
     case TableErrorCode::NotANumber:
       return "“" + name() + "”是数字列，不能写入“" + Utf8ToText(error.detail) + "”。";
-    case TableErrorCode::BadValue: return "“" + name() + "”列不能写入这种值。";
+    case TableErrorCode::BadValue:
+      return "“" + name() + "”列不能写入这种值。";
     case TableErrorCode::FormulaCell:
       return "第 " + NumberToText(error.row) + " 行“" + name() + "”列是公式单元格，不能修改。";
   }
@@ -131,7 +142,8 @@ Text UpdateFailureText(const UpdateFailure& failure) {
       if (held_elsewhere) return unchanged;
       if (failure.file) return "工作簿已被其他程序改动，重新读取时失败：" + XlsErrorText(*failure.file);
       return "工作簿已被其他程序改动，重新读取时失败。";
-    case Step::Apply: return TableErrorText(failure.statement);
+    case Step::Apply:
+      return TableErrorText(failure.statement);
     case Step::Save:
       if (held_elsewhere) return unchanged;
       if (failure.file == xls::XlsErrorCode::Io) return cannot_write;
@@ -144,25 +156,37 @@ Text UpdateFailureText(const UpdateFailure& failure) {
 
 Text SourceErrorText(SourceError error) {
   switch (error) {
-    case SourceError::EmptyStatement: return "语句为空。";
-    case SourceError::NotOpen: return "没有打开工作簿。";
-    case SourceError::ReadOnly: return "工作簿以只读方式打开，不能修改。";
-    case SourceError::NoPath: return "连接串中没有工作簿的路径（DBQ）。";
-    case SourceError::OutOfMemory: return "工作簿太大，内存不足，无法读取。";
-    case SourceError::Unreadable: return "工作簿无法读取。";
-    case SourceError::OdbcNoRecordSet: return "语句没有返回记录集。";
-    case SourceError::OdbcNotConnected: return "没有打开的工作簿连接。";
+    case SourceError::EmptyStatement:
+      return "语句为空。";
+    case SourceError::NotOpen:
+      return "没有打开工作簿。";
+    case SourceError::ReadOnly:
+      return "工作簿以只读方式打开，不能修改。";
+    case SourceError::NoPath:
+      return "连接串中没有工作簿的路径（DBQ）。";
+    case SourceError::OutOfMemory:
+      return "工作簿太大，内存不足，无法读取。";
+    case SourceError::Unreadable:
+      return "工作簿无法读取。";
+    case SourceError::OdbcNoRecordSet:
+      return "语句没有返回记录集。";
+    case SourceError::OdbcNotConnected:
+      return "没有打开的工作簿连接。";
   }
   return "工作簿无法读取。";
 }
 
-Text OdbcOpenFailedText(const Text& diagnostics) { return Text("无法通过 ODBC 驱动程序打开工作簿：") + diagnostics; }
+Text OdbcOpenFailedText(const Text& diagnostics) {
+  return Text("无法通过 ODBC 驱动程序打开工作簿：") + diagnostics;
+}
 Text OdbcDriverFailedText(const Text& driver) { return "无法通过 ODBC 驱动程序“" + driver + "”打开工作簿。"; }
 Text OdbcCannotRunText(const Text& diagnostics) { return Text("无法执行语句：") + diagnostics; }
 Text OdbcRejectedText(const Text& diagnostics) { return Text("语句被拒绝：") + diagnostics; }
 
 Sentence ProblemSentence(WorkbookProblem problem, const ProblemDetail& d) {
-  auto both = [](std::string english, std::string chinese) { return Sentence{std::move(english), std::move(chinese)}; };
+  auto both = [](std::string english, std::string chinese) {
+    return Sentence{std::move(english), std::move(chinese)};
+  };
   const std::string& name = d.name;
   const std::string count = std::to_string(d.row);
   // A row problem: the sheet row and its serial, then what is wrong with it.
@@ -184,8 +208,8 @@ Sentence ProblemSentence(WorkbookProblem problem, const ProblemDetail& d) {
   switch (problem) {
     case WorkbookProblem::NoWordSheet:
       return both("There is no sheet named sheet1; the sheets are: " + Join(d.names, ", ") + ".",
-                  std::string(Utf8(u8"没有名为 sheet1 的工作表；现有工作表：")) + Join(d.names, Utf8(u8"、")) +
-                      std::string(Utf8(u8"。")));
+                  std::string(Utf8(u8"没有名为 sheet1 的工作表；现有工作表：")) +
+                      Join(d.names, Utf8(u8"、")) + std::string(Utf8(u8"。")));
     case WorkbookProblem::MissingColumn:
       return both("The column " + name + " is missing (the first row must name it).",
                   std::string(Utf8(u8"缺少列 ")) + name + std::string(Utf8(u8"（第一行须写明该列名）。")));
@@ -196,9 +220,10 @@ Sentence ProblemSentence(WorkbookProblem problem, const ProblemDetail& d) {
       return both("The column " + name + " is read as numbers; it must hold text.",
                   std::string(Utf8(u8"列 ")) + name + std::string(Utf8(u8" 被读作数值，它应当是文本。")));
     case WorkbookProblem::RepeatedSerial:
-      return both(std::string(Utf8(u8"序号 ")) + name + " is on more than one row: " + Join(d.names, ", ") + ".",
-                  std::string(Utf8(u8"序号 ")) + name + std::string(Utf8(u8" 出现在多行：")) +
-                      Join(d.names, Utf8(u8"、")) + std::string(Utf8(u8"。")));
+      return both(
+          std::string(Utf8(u8"序号 ")) + name + " is on more than one row: " + Join(d.names, ", ") + ".",
+          std::string(Utf8(u8"序号 ")) + name + std::string(Utf8(u8" 出现在多行：")) +
+              Join(d.names, Utf8(u8"、")) + std::string(Utf8(u8"。")));
     case WorkbookProblem::BadFlag:
       return row(std::string(Utf8(u8": 易忘词库 holds ")) + Quoted(d.value) +
                      ", not \"1\", so the word is not on the forgotten-words list.",

@@ -23,21 +23,22 @@ namespace velumin {
 // Why the sheet's table refused a statement. The table says only what happened.
 enum class TableErrorCode {
   None,
-  EmptyStatement,      // nothing but blanks, comments and semicolons
-  NotAllowed,          // the authorizer refused: anything but reading and updating [sheet1$]
-  SeveralStatements,   // more than one statement in one call
-  NotSelect,           // Select was given something else
-  NotUpdate,           // CheckUpdate or Update was given something else
-  TooManyRows,         // a result past the row limit
-  Sqlite,              // SQLite's own refusal; `detail` is its message
-  NotANumber,          // a text written into numeric `column`; `detail` is the text
-  BadValue,            // a value `column` cannot hold (a blob)
-  FormulaCell,         // an update of a formula cell in `column` on sheet row `row` (1-based)
+  EmptyStatement,     // nothing but blanks, comments and semicolons
+  NotAllowed,         // the authorizer refused: anything but reading and updating [sheet1$]
+  SeveralStatements,  // more than one statement in one call
+  NotSelect,          // Select was given something else
+  NotUpdate,          // CheckUpdate or Update was given something else
+  TooManyRows,        // a result past the row limit
+  Sqlite,             // SQLite's own refusal; `detail` is its message
+  NotANumber,         // a text written into numeric `column`; `detail` is the text
+  BadValue,           // a value `column` cannot hold (a blob)
+  FormulaCell,        // an update of a formula cell in `column` on sheet row `row` (1-based)
 };
 
 struct TableError {
   TableError() = default;
-  TableError(TableErrorCode c, std::string column_name = {}, std::string detail_text = {}, std::int64_t sheet_row = 0)
+  TableError(TableErrorCode c, std::string column_name = {}, std::string detail_text = {},
+             std::int64_t sheet_row = 0)
       : code(c), column(std::move(column_name)), detail(std::move(detail_text)), row(sheet_row) {}
 
   TableErrorCode code = TableErrorCode::None;
@@ -101,12 +102,12 @@ struct Sentence {
   std::string chinese;
 };
 enum class WorkbookProblem {
-  NoWordSheet,      // `names`: the sheets there are
-  MissingColumn,    // `name`
-  NotNumbers,       // `name` is read as text
-  NotText,          // `name` is read as numbers
-  RepeatedSerial,   // `name`: the serial; `names`: its sheet rows
-  BadFlag,          // `row`, `name`: the serial (may be empty), `value`: what the flag cell holds
+  NoWordSheet,     // `names`: the sheets there are
+  MissingColumn,   // `name`
+  NotNumbers,      // `name` is read as text
+  NotText,         // `name` is read as numbers
+  RepeatedSerial,  // `name`: the serial; `names`: its sheet rows
+  BadFlag,         // `row`, `name`: the serial (may be empty), `value`: what the flag cell holds
   // The row problems below name the sheet row `row` and its serial `name` (may be empty) too.
   BlankRow,          // nothing in any column
   NoSerial,          // `value`: what the 序号 cell holds, not a number (empty: nothing)
@@ -115,9 +116,9 @@ enum class WorkbookProblem {
   LessonOutOfRange,  // `value`: the lesson number as the sheet shows it
   BadCategory,       // `value`: what the 词语分类 cell holds (empty: nothing)
   NoPrompt,          // `names`: the prompt's columns, all empty
-  MoreCases,        // `row`: how many more cases of one kind
-  CannotOpen,       // `value`: why
-  CannotCount,      // `value`: why
+  MoreCases,         // `row`: how many more cases of one kind
+  CannotOpen,        // `value`: why
+  CannotCount,       // `value`: why
 };
 struct ProblemDetail {
   std::string name;

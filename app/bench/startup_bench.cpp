@@ -75,7 +75,8 @@ struct Display {
         free(e);
         if (mapped) return true;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0 || xcb_connection_has_error(connection)) return false;
       poll(&fd, 1, static_cast<int>(left));
     }
@@ -92,10 +93,11 @@ struct Display {
       return a;
     };
     auto property = [&](xcb_window_t w, xcb_atom_t name, xcb_atom_t type) {
-      xcb_get_property_reply_t* r =
-          xcb_get_property_reply(connection, xcb_get_property(connection, 0, w, name, type, 0, 1024), nullptr);
+      xcb_get_property_reply_t* r = xcb_get_property_reply(
+          connection, xcb_get_property(connection, 0, w, name, type, 0, 1024), nullptr);
       std::string value;
-      if (r) value.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+      if (r)
+        value.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
       free(r);
       return value;
     };
@@ -142,7 +144,8 @@ bool Launch(Display& display, const Case& c, double& ms, double& mib) {
   wait4(pid, &status, 0, &usage);
   mib = usage.ru_maxrss / 1024.0;
   if (!shown) std::fprintf(stderr, "%s: no window within 20 s\n", c.name);
-  if (shown && title != c.title) std::fprintf(stderr, "%s: showed \"%s\", not \"%s\"\n", c.name, title.c_str(), c.title.c_str());
+  if (shown && title != c.title)
+    std::fprintf(stderr, "%s: showed \"%s\", not \"%s\"\n", c.name, title.c_str(), c.title.c_str());
   usleep(50 * 1000);  // the window manager lets go of the frame
   return shown && title == c.title;
 }
@@ -177,7 +180,8 @@ int main(int argc, char** argv) {
   // One round of each unmeasured first: the page cache and the font cache are warm for all.
   for (int round = -1; round < rounds && ok; ++round)
     for (size_t i = 0; i < cases.size() && ok; ++i) {
-      Case& c = cases[(i + static_cast<size_t>(std::max(round, 0))) % cases.size()];  // each goes first in turn
+      Case& c =
+          cases[(i + static_cast<size_t>(std::max(round, 0))) % cases.size()];  // each goes first in turn
       double ms = 0, mib = 0;
       ok = Launch(display, c, ms, mib);
       if (round >= 0) {
@@ -189,13 +193,15 @@ int main(int argc, char** argv) {
   if (!ok) return 1;
 
   const double floor = Median(cases[0].ms);
-  std::printf("launch to window shown, %d interleaved rounds (median ms, min ms, peak MiB, ratio to the floor)\n",
-              rounds);
+  std::printf(
+      "launch to window shown, %d interleaved rounds (median ms, min ms, peak MiB, ratio to the floor)\n",
+      rounds);
   for (const Case& c : cases) {
     std::vector<double> ratios;  // round by round, against the floor of the same round
     for (size_t r = 0; r < c.ms.size(); ++r) ratios.push_back(c.ms[r] / cases[0].ms[r]);
     std::printf("  %-24s %7.1f %7.1f %6.1f   %.2fx (round by round %.2fx)\n", c.name, Median(c.ms),
-                *std::min_element(c.ms.begin(), c.ms.end()), Median(c.mib), Median(c.ms) / floor, Median(ratios));
+                *std::min_element(c.ms.begin(), c.ms.end()), Median(c.mib), Median(c.ms) / floor,
+                Median(ratios));
   }
   std::printf("goals: sample <= 1.15x, 23,000 words <= 1.25x\n");
   return 0;

@@ -5,12 +5,13 @@
 // Names the screen reader announces, where they are computed rather than copied from the table:
 // captions as one phrase, and the labels that start empty. (The whole tree is listed over AT-SPI
 // by the end-to-end test.)
+#include "app/accessible_names.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QLabel>
 
-#include "app/accessible_names.h"
 #include "app/main_window.h"
 #include "core/encoding.h"
 #include "testing/recording_message_boxes.h"
@@ -23,8 +24,12 @@ TEST(SpokenCaption, MnemonicsDroppedAndLinesJoined) {
   struct {
     const char* caption;
     const char* spoken;
-  } cases[] = {{"上一个\n（&←）", "上一个（←）"}, {"选词库\n", "选词库"}, {"显示全部\r\n（&空格）", "显示全部（空格）"},
-               {"A && B", "A & B"}, {"尾&", "尾&"}, {"背默", "背默"}};
+  } cases[] = {{"上一个\n（&←）", "上一个（←）"},
+               {"选词库\n", "选词库"},
+               {"显示全部\r\n（&空格）", "显示全部（空格）"},
+               {"A && B", "A & B"},
+               {"尾&", "尾&"},
+               {"背默", "背默"}};
   for (const auto& c : cases)
     EXPECT_EQ(SpokenCaption(QString::fromUtf8(c.caption)), QString::fromUtf8(c.spoken)) << c.caption;
 }

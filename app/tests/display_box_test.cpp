@@ -4,6 +4,8 @@
 
 // The display boxes offscreen under zh_CN: which runs are Japanese, the faces they get, the glyph
 // forms those faces draw, and the text the boxes give back.
+#include "app/display_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +14,6 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "app/display_box.h"
 #include "app/main_window.h"
 #include "core/encoding.h"
 #include "testing/recording_message_boxes.h"
@@ -36,7 +37,8 @@ TEST(RevealedEntryRuns, FieldsOfTheEntryAsFarAsItIsWritten) {
     const char* shown;
     const char* marked;
   } cases[] = {
-      {"\n 假名：さくら\n 日文：桜\n 词性：[名]\n 中文：樱花\n", "\n 假名：⟨さくら⟩\n 日文：⟨桜⟩\n 词性：[名]\n 中文：樱花\n"},
+      {"\n 假名：さくら\n 日文：桜\n 词性：[名]\n 中文：樱花\n",
+       "\n 假名：⟨さくら⟩\n 日文：⟨桜⟩\n 词性：[名]\n 中文：樱花\n"},
       // the reveal writes the box line by line
       {"\n", "\n"},
       {"\n 假名：ほね\n", "\n 假名：⟨ほね⟩\n"},
@@ -44,7 +46,8 @@ TEST(RevealedEntryRuns, FieldsOfTheEntryAsFarAsItIsWritten) {
       {"\n 假名：ほね\n 日文：骨\n 词性：[名]\n", "\n 假名：⟨ほね⟩\n 日文：⟨骨⟩\n 词性：[名]\n"},
       // empty fields, and fields holding brackets, colons or another line
       {"\n 假名：\n 日文：\n 词性：[]\n 中文：\n", "\n 假名：\n 日文：\n 词性：[]\n 中文：\n"},
-      {"\n 假名：あ：い\n 日文：[亜]\n 词性：[名]\n 中文：亚\n", "\n 假名：⟨あ：い⟩\n 日文：⟨[亜]⟩\n 词性：[名]\n 中文：亚\n"},
+      {"\n 假名：あ：い\n 日文：[亜]\n 词性：[名]\n 中文：亚\n",
+       "\n 假名：⟨あ：い⟩\n 日文：⟨[亜]⟩\n 词性：[名]\n 中文：亚\n"},
       {"\n 假名：か\nな\n 日文：仮\n", "\n 假名：⟨か\nな⟩\n 日文：⟨仮⟩\n"},
       // not an entry: nothing is taken for Japanese
       {"", ""},
@@ -88,7 +91,8 @@ TEST_F(DisplayBoxTest, EachRunInItsLanguagesFace) {
   ASSERT_FALSE(chinese.isEmpty());
   ASSERT_NE(japanese, chinese);
   QTextEdit* entry = box("编辑框_显示全部");
-  controls.setText(T("编辑框_显示全部"), T("\r\n 假名：さくら\r\n 日文：桜\r\n 词性：[名]\r\n 中文：樱花\r\n"));
+  controls.setText(T("编辑框_显示全部"),
+                   T("\r\n 假名：さくら\r\n 日文：桜\r\n 词性：[名]\r\n 中文：樱花\r\n"));
   const QString shown = entry->toPlainText();
   EXPECT_EQ(FaceAt(entry, static_cast<int>(shown.indexOf(u'假'))), chinese);
   EXPECT_EQ(FaceAt(entry, static_cast<int>(shown.indexOf(u'さ'))), japanese);
@@ -152,8 +156,8 @@ TEST_F(DisplayBoxTest, RevealedEntryDrawsEachFieldInItsForm) {
 }
 
 TEST_F(DisplayBoxTest, TextComesBackExactlyAsWritten) {
-  for (const char* written : {"\r\n 假名：さくら\r\n 日文：桜\r\n 词性：[名]\r\n 中文：樱花\r\n", "a\nb", "a\rb\r\n",
-                              "", "\r\n", "<b>骨</b>", "𠀀★"}) {
+  for (const char* written : {"\r\n 假名：さくら\r\n 日文：桜\r\n 词性：[名]\r\n 中文：樱花\r\n", "a\nb",
+                              "a\rb\r\n", "", "\r\n", "<b>骨</b>", "𠀀★"}) {
     for (const char* name : {"编辑框_显示", "编辑框_显示全部"}) {
       controls.setText(T(name), T(written));
       EXPECT_EQ(controls.text(T(name)), T(written)) << name << " " << written;
@@ -163,7 +167,8 @@ TEST_F(DisplayBoxTest, TextComesBackExactlyAsWritten) {
   controls.setText(T("编辑框_显示全部"), T("\r\n"));
   for (const char* line : {" 假名：さくら\r\n", " 日文：桜\r\n", " 词性：[名]\r\n", " 中文：樱花\r\n"})
     controls.setText(T("编辑框_显示全部"), controls.text(T("编辑框_显示全部")) + T(line));
-  EXPECT_EQ(controls.text(T("编辑框_显示全部")), T("\r\n 假名：さくら\r\n 日文：桜\r\n 词性：[名]\r\n 中文：樱花\r\n"));
+  EXPECT_EQ(controls.text(T("编辑框_显示全部")),
+            T("\r\n 假名：さくら\r\n 日文：桜\r\n 词性：[名]\r\n 中文：樱花\r\n"));
   EXPECT_EQ(box("编辑框_显示全部")->document()->blockCount(), 6);
 }
 

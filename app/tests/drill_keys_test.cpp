@@ -56,7 +56,8 @@ struct DrillKeysTest : ::testing::Test {
     }
     state.当前位置 = 1;
     QTest::mouseClick(get<QAbstractButton>("单选框_显示假名"), Qt::LeftButton, {}, QPoint(8, 12));
-    for (const char* b : {"按钮_下一个", "按钮_上一个", "按钮_显示全部", "按钮_删除易忘词库", "按钮_加入易忘词库"})
+    for (const char* b :
+         {"按钮_下一个", "按钮_上一个", "按钮_显示全部", "按钮_删除易忘词库", "按钮_加入易忘词库"})
       window.controls().setDisabled(T(b), 0);
   }
 };

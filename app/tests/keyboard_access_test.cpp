@@ -52,7 +52,8 @@ struct KeyboardAccessTest : ::testing::Test {
     ADD_FAILURE() << "Tab never came back to " << start.toStdString();
     return seen;
   }
-  void press(const char* name, Qt::Key key = Qt::Key_Return, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  void press(const char* name, Qt::Key key = Qt::Key_Return,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* w = get(name);
     w->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(focused(), QString::fromUtf8(name));
@@ -64,8 +65,9 @@ struct KeyboardAccessTest : ::testing::Test {
 TEST_F(KeyboardAccessTest, TabReachesEveryEnabledControlInCatalogueOrder) {
   QStringList expected;
   for (const ControlEntry& e : ControlCatalogue()) {
-    const bool stop = e.kind == ControlKind::Button || e.kind == ControlKind::Radio || e.kind == ControlKind::Check ||
-                      e.kind == ControlKind::Line || e.kind == ControlKind::Lesson || e.kind == ControlKind::Multi;
+    const bool stop = e.kind == ControlKind::Button || e.kind == ControlKind::Radio ||
+                      e.kind == ControlKind::Check || e.kind == ControlKind::Line ||
+                      e.kind == ControlKind::Lesson || e.kind == ControlKind::Multi;
     if (stop && !e.disabled) expected << QString::fromUtf8(e.name);
   }
   ASSERT_EQ(focused(), expected.front());
@@ -128,8 +130,8 @@ TEST_F(KeyboardAccessTest, FocusedButtonShowsARing) {
     for (int y = 4; y < image.height() - 4; ++y) {
       const QColor c = image.pixelColor(1, y);
       near += std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
-                      std::abs(c.blue() - highlight.blue()) <
-                  60;
+                  std::abs(c.blue() - highlight.blue()) <
+              60;
     }
     return near;
   };

@@ -4,6 +4,8 @@
 
 // Faces by language through fontconfig: the installed configuration, another Japanese face alone,
 // and no CJK face at all.
+#include "app/language_fonts.h"
+
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
@@ -11,8 +13,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
-
-#include "app/language_fonts.h"
 
 namespace velumin {
 namespace {
@@ -24,7 +24,8 @@ using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
 
 // A configuration that knows only the fonts of the given folders.
 Config ConfigWith(const QTemporaryDir& work, std::initializer_list<const char*> folders) {
-  QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
+  QByteArray xml =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
   for (const char* folder : folders) xml += QByteArray("  <dir>") + folder + "</dir>\n";
   xml += "  <cachedir>" + QFile::encodeName(work.filePath("cache")) + "</cachedir>\n</fontconfig>\n";
   QFile file(work.filePath("fonts.conf"));
@@ -32,7 +33,9 @@ Config ConfigWith(const QTemporaryDir& work, std::initializer_list<const char*> 
   file.write(xml);
   file.close();
   Config config(FcConfigCreate());
-  EXPECT_TRUE(FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(QFile::encodeName(file.fileName()).constData()), FcTrue));
+  EXPECT_TRUE(FcConfigParseAndLoad(
+      config.get(), reinterpret_cast<const FcChar8*>(QFile::encodeName(file.fileName()).constData()),
+      FcTrue));
   EXPECT_TRUE(FcConfigBuildFonts(config.get()));
   return config;
 }

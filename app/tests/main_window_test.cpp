@@ -4,14 +4,16 @@
 
 // The real window, offscreen: the catalogue as built, the lesson boxes through real key and mouse
 // events, the radio handlers by clicking, Esc, and the message boxes.
+#include "app/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
-#include <QImage>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,12 +26,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-
 #include <string>
 #include <vector>
 
 #include "app/lesson_box_widget.h"
-#include "app/main_window.h"
 #include "app/qt_message_boxes.h"
 #include "core/encoding.h"
 #include "testing/recording_message_boxes.h"
@@ -88,13 +88,43 @@ const CatalogueEntry kExpected[] = {
     {"按钮_选词库", "QPushButton", "Velumin", {8, 380, 80, 32}, "选词库\r\n", false, false},
     {"按钮_背默", "QPushButton", "Velumin", {96, 380, 80, 32}, "背默", false, false},
     {"按钮_上一个", "QPushButton", "Velumin", {199, 380, 80, 32}, "上一个\r\n（&←）", true, false},
-    {"按钮_加入易忘词库", "QPushButton", "Velumin", {287, 380, 80, 32}, "加入易忘词库\r\n（&↑）", true, false},
+    {"按钮_加入易忘词库",
+     "QPushButton",
+     "Velumin",
+     {287, 380, 80, 32},
+     "加入易忘词库\r\n（&↑）",
+     true,
+     false},
     {"按钮_显示全部", "QPushButton", "Velumin", {375, 380, 80, 32}, "显示全部\r\n（&空格）", true, false},
-    {"按钮_删除易忘词库", "QPushButton", "Velumin", {463, 380, 80, 32}, "删除易忘词库\r\n（&↓）", true, false},
+    {"按钮_删除易忘词库",
+     "QPushButton",
+     "Velumin",
+     {463, 380, 80, 32},
+     "删除易忘词库\r\n（&↓）",
+     true,
+     false},
     {"按钮_下一个", "QPushButton", "Velumin", {551, 380, 80, 32}, "下一个\r\n（&→）", true, false},
-    {"单选框_新标准日本语初级全部", "QRadioButton", "分组框1", {16, 24, 144, 24}, "新标准日本语初级全部", false, true},
-    {"单选框_新标准日本语初级上册", "QRadioButton", "分组框1", {16, 48, 144, 24}, "新标准日本语初级上册", false, false},
-    {"单选框_新标准日本语初级下册", "QRadioButton", "分组框1", {16, 72, 144, 24}, "新标准日本语初级下册", false, false},
+    {"单选框_新标准日本语初级全部",
+     "QRadioButton",
+     "分组框1",
+     {16, 24, 144, 24},
+     "新标准日本语初级全部",
+     false,
+     true},
+    {"单选框_新标准日本语初级上册",
+     "QRadioButton",
+     "分组框1",
+     {16, 48, 144, 24},
+     "新标准日本语初级上册",
+     false,
+     false},
+    {"单选框_新标准日本语初级下册",
+     "QRadioButton",
+     "分组框1",
+     {16, 72, 144, 24},
+     "新标准日本语初级下册",
+     false,
+     false},
     {"单选框_自选课文词库", "QRadioButton", "分组框1", {16, 96, 128, 24}, "自选课文词库", false, false},
     {"编辑框_课文起", "velumin::LessonBox", "分组框1", {33, 120, 20, 20}, "1", true, false},
     {"标签1", "QLabel", "分组框1", {78, 117, 15, 24}, "至", true, false},
@@ -188,7 +218,8 @@ TEST_F(WindowTest, TabFollowsTheCatalogue) {
   std::vector<std::string> chain;
   QWidget* w = get("按钮_选词库");
   do {
-    if ((w->focusPolicy() & Qt::TabFocus) && w->window() == &window) chain.push_back(w->objectName().toStdString());
+    if ((w->focusPolicy() & Qt::TabFocus) && w->window() == &window)
+      chain.push_back(w->objectName().toStdString());
     w = w->nextInFocusChain();
   } while (w != get("按钮_选词库"));
   std::vector<std::string> expected;
@@ -202,9 +233,10 @@ TEST_F(WindowTest, TabFollowsTheCatalogue) {
   showActive();
   clickRadio("单选框_自选课文词库");  // enables both lesson boxes
   get("按钮_选词库")->setFocus();
-  for (const char* name : {"按钮_选词库", "按钮_背默", "单选框_新标准日本语初级全部", "单选框_新标准日本语初级上册",
-                           "单选框_新标准日本语初级下册", "单选框_自选课文词库", "编辑框_课文起", "编辑框_课文止",
-                           "单选框_易忘词库", "选择框_单词", "选择框_短语"}) {
+  for (const char* name :
+       {"按钮_选词库", "按钮_背默", "单选框_新标准日本语初级全部", "单选框_新标准日本语初级上册",
+        "单选框_新标准日本语初级下册", "单选框_自选课文词库", "编辑框_课文起", "编辑框_课文止",
+        "单选框_易忘词库", "选择框_单词", "选择框_短语"}) {
     EXPECT_EQ(QApplication::focusWidget(), get(name))
         << name << " expected, got " << QApplication::focusWidget()->objectName().toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -237,8 +269,9 @@ TEST_F(WindowTest, FontsColoursAndAlignments) {
   struct {
     const char* name;
     Qt::Alignment alignment;
-  } labels[] = {{"标签2", Qt::AlignLeft}, {"标签_已选数量", Qt::AlignLeft}, {"标签_易忘词", Qt::AlignHCenter},
-                {"标签3", Qt::AlignRight}, {"标签_背默进度", Qt::AlignRight}, {"标签4", Qt::AlignLeft}};
+  } labels[] = {{"标签2", Qt::AlignLeft},          {"标签_已选数量", Qt::AlignLeft},
+                {"标签_易忘词", Qt::AlignHCenter}, {"标签3", Qt::AlignRight},
+                {"标签_背默进度", Qt::AlignRight}, {"标签4", Qt::AlignLeft}};
   for (const auto& l : labels) {
     auto* label = get<QLabel>(l.name);
     EXPECT_EQ(label->alignment(), l.alignment | Qt::AlignVCenter) << l.name;
@@ -327,7 +360,7 @@ TEST_F(WindowTest, LessonBoxTypingAndFocusOut) {
     const char* after;
     int caret;
   } cases[] = {
-      {"007", "7", 1},       {"0", "", 0},      {"-", "", 0},      {"99999", "32767", 5},
+      {"007", "7", 1},         {"0", "", 0},    {"-", "", 0},         {"99999", "32767", 5},
       {"-99999", "-32768", 6}, {"-5", "-5", 2}, {"4a.,+ 2", "42", 2}, {"12-3", "12", 2},
   };
   for (const auto& c : cases) {
@@ -397,12 +430,18 @@ TEST_F(WindowTest, RadioHandlersByClicking) {
     bool lessonsDisabled;
     bool drawDisabled;
   } steps[] = {
-      {"单选框_自选课文词库", false, true},        {"单选框_自选课文词库", false, true},  // clicked again: no change
-      {"单选框_随机抽取", false, false},           {"单选框_新标准日本语初级上册", true, false},
-      {"单选框_自选课文词库", false, false},       {"单选框_新标准日本语初级下册", true, false},
-      {"单选框_自选课文词库", false, false},       {"单选框_易忘词库", true, false},
-      {"单选框_自选课文词库", false, false},       {"单选框_顺序背默", false, true},
-      {"单选框_新标准日本语初级全部", true, true}, {"单选框_显示假名", true, true},
+      {"单选框_自选课文词库", false, true},
+      {"单选框_自选课文词库", false, true},  // clicked again: no change
+      {"单选框_随机抽取", false, false},
+      {"单选框_新标准日本语初级上册", true, false},
+      {"单选框_自选课文词库", false, false},
+      {"单选框_新标准日本语初级下册", true, false},
+      {"单选框_自选课文词库", false, false},
+      {"单选框_易忘词库", true, false},
+      {"单选框_自选课文词库", false, false},
+      {"单选框_顺序背默", false, true},
+      {"单选框_新标准日本语初级全部", true, true},
+      {"单选框_显示假名", true, true},
   };
   get<QLineEdit>("编辑框_课文起")->setText(QStringLiteral("5"));
   for (const auto& s : steps) {
@@ -432,7 +471,8 @@ TEST_F(WindowTest, RadioHandlersByClicking) {
 }
 
 TEST_F(WindowTest, EscapeClosesFromAnyControl) {
-  for (const char* name : {"按钮_选词库", "编辑框_课文起", "编辑框_随机背默抽取数", "编辑框_显示", "单选框_混合"}) {
+  for (const char* name :
+       {"按钮_选词库", "编辑框_课文起", "编辑框_随机背默抽取数", "编辑框_显示", "单选框_混合"}) {
     SCOPED_TRACE(name);
     showActive();
     window.controls().setDisabled(T("编辑框_课文起"), 0);
@@ -473,7 +513,13 @@ TEST(QtMessageBoxesTest, OnlyOkNoOwnerApplicationModal) {
         modal->close();
         return;
       }
-      seen = {true, true, box->text(), box->windowTitle(), box->icon(), box->standardButtons(), box->parentWidget(),
+      seen = {true,
+              true,
+              box->text(),
+              box->windowTitle(),
+              box->icon(),
+              box->standardButtons(),
+              box->parentWidget(),
               box->windowModality()};
       if (QAbstractButton* ok = box->button(QMessageBox::Ok))
         ok->click();

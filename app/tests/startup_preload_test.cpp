@@ -144,7 +144,7 @@ TEST_F(Preload, LoadsOnAnotherThreadWhileTheWindowIsBuilt) {
     if (e.有工作簿) {
       ASSERT_TRUE(门.WaitUntilStarted()) << "the workbook was not opened before the wait";
       控件组.setText(控件::标签4, "the window is being built");  // meanwhile, on this thread
-      EXPECT_TRUE(门.log.empty());  // held in OpenWorkbook
+      EXPECT_TRUE(门.log.empty());                               // held in OpenWorkbook
       门.Release();
     }
     处理环境 环境{状态, 控件组, 预载.数据源(), 消息框};
@@ -179,23 +179,27 @@ TEST_F(Preload, AnExceptionOfTheWorkComesOutOfStartUp) {
 // The real engine, opened on the worker while this thread converts texts as the window's build
 // does, then used from this thread: under ThreadSanitizer this shows that nothing the two share races.
 TEST_F(Preload, RealWorkbookOpensOnTheWorkerAndServesTheWindow) {
-  const auto 目录 = std::filesystem::temp_directory_path() /
-                    ("velumin-preload-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const auto 目录 =
+      std::filesystem::temp_directory_path() /
+      ("velumin-preload-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(目录);
   // The writer takes UTF-8; this file's literals are GB18030.
   auto u8 = [](const Text& text) { return TextToUtf8(text); };
-  auto 路径 = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+  auto 路径 = [](const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  };
   xls::WriterSheet 表;
-  表.rows.push_back({u8("序号"), u8("所属课文"), u8("假名"), u8("日文"), u8("词性"), u8("中文"), u8("词语分类"),
-                    u8("易忘词库")});
+  表.rows.push_back({u8("序号"), u8("所属课文"), u8("假名"), u8("日文"), u8("词性"), u8("中文"),
+                     u8("词语分类"), u8("易忘词库")});
   for (int i = 1; i <= 300; ++i)
-    表.rows.push_back({double(i), double(1 + i % 48), u8("かな"), u8("仮名"), u8("名"), u8("假名"), u8("单词"),
-                      std::monostate{}});
+    表.rows.push_back({double(i), double(1 + i % 48), u8("かな"), u8("仮名"), u8("名"), u8("假名"),
+                       u8("单词"), std::monostate{}});
   xls::WriteWholeFile(目录 / 路径(u8("新标准日本语初级词汇表.xls")), xls::WriteXls({表}));
   {
     const std::u8string 目录名 = 目录.u8string();
     文件系统 真实{[&] { return Utf8ToText(std::string(目录名.begin(), 目录名.end())); },
-                  [](const Text&) { return true; }, Text(1, static_cast<char>(std::filesystem::path::preferred_separator))};
+                  [](const Text&) { return true; },
+                  Text(1, static_cast<char>(std::filesystem::path::preferred_separator))};
     预先启动 预载(MakeWorkbookDataSource(), 真实);
     size_t 字节 = 0;
     for (int i = 0; i < 2000; ++i) 字节 += Utf8ToText("背默进度 第" + std::to_string(i) + "个").size();

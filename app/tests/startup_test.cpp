@@ -4,9 +4,9 @@
 
 #include "app/startup.h"
 
-#include "app/program_entry.h"
-
 #include <gtest/gtest.h>
+
+#include "app/program_entry.h"
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -17,9 +17,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/encoding.h"
-
 #include "core/control_names.h"
+#include "core/encoding.h"
 #include "testing/fake_controls.h"
 #include "testing/recording_message_boxes.h"
 #include "testing/scripted_data_source.h"
@@ -68,11 +67,12 @@ TEST_F(StartupTest, NormalStartShowsTheCountAndClosesTheRecordSet) {
   EXPECT_TRUE(消息框.boxes.empty());
   EXPECT_EQ(数据源.openRecordSets(), 0u);
   const Text 句柄 = std::to_string(状态.记录集句柄);
-  EXPECT_EQ(数据源.log, (std::vector<Text>{
-                           "OpenWorkbook DBQ=/home/学生/日语/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel "
-                           "Driver (*.xls)};ReadOnly=False",
-                           "Query select count(*) from [sheet1$]", "ReadField " + 句柄 + " 1",
-                           "CloseRecordSet " + 句柄}));
+  EXPECT_EQ(
+      数据源.log,
+      (std::vector<Text>{
+          "OpenWorkbook DBQ=/home/学生/日语/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel "
+          "Driver (*.xls)};ReadOnly=False",
+          "Query select count(*) from [sheet1$]", "ReadField " + 句柄 + " 1", "CloseRecordSet " + 句柄}));
 }
 
 TEST_F(StartupTest, ConnectionStringTakesThePathUnchanged) {
@@ -83,14 +83,18 @@ TEST_F(StartupTest, ConnectionStringTakesThePathUnchanged) {
   const 例 例子[] = {
       {"/", "DBQ=//新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
       {"", "DBQ=/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
-      {"/tmp/a b;c", "DBQ=/tmp/a b;c/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
-      {"/" + Text(300, 'x'), "DBQ=/" + Text(300, 'x') +
-                                 "/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
+      {"/tmp/a b;c",
+       "DBQ=/tmp/a b;c/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
+      {"/" + Text(300, 'x'),
+       "DBQ=/" + Text(300, 'x') +
+           "/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False"},
       // Windows: the backslash is inserted even after the root's own, and no path is cut
-      {"C:\\", "DBQ=C:\\\\新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False", "\\"},
+      {"C:\\", "DBQ=C:\\\\新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False",
+       "\\"},
       {"", "DBQ=\\新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False", "\\"},
-      {"D:\\" + Text(300, 'x'), "DBQ=D:\\" + Text(300, 'x') +
-                                      "\\新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False",
+      {"D:\\" + Text(300, 'x'),
+       "DBQ=D:\\" + Text(300, 'x') +
+           "\\新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False",
        "\\"},
   };
   for (const auto& e : 例子) {
@@ -105,14 +109,16 @@ TEST_F(StartupTest, ConnectionStringTakesThePathUnchanged) {
 
 // The message names the learner's folder and the menu entry that starts there, when they are known.
 TEST_F(StartupTest, MissingWorkbookShowsTheBoxAndEndsTheProgram) {
-  const Text 缺少 = "词汇表“新标准日本语初级词汇表.xls”不存在！请将“新标准日本语初级词汇表.xls”放入运行目录。";
+  const Text 缺少 =
+      "词汇表“新标准日本语初级词汇表.xls”不存在！请将“新标准日本语初级词汇表.xls”放入运行目录。";
   const struct {
     Text 文件夹, 菜单项, 说明;
   } 例子[] = {
       {"C:\\Users\\学生\\Velumin", "「开始」菜单中的“Velumin”",
        缺少 + "\r\n\r\n您的词汇表应放在您的 Velumin 文件夹中：\r\nC:\\Users\\学生\\Velumin"
               "\r\n请从「开始」菜单中的“Velumin”启动本程序，它就在这个文件夹中运行。"},
-      {"/home/学生/Velumin", "", 缺少 + "\r\n\r\n您的词汇表应放在您的 Velumin 文件夹中：\r\n/home/学生/Velumin"},
+      {"/home/学生/Velumin", "",
+       缺少 + "\r\n\r\n您的词汇表应放在您的 Velumin 文件夹中：\r\n/home/学生/Velumin"},
       {"", "「开始」菜单中的“Velumin”", 缺少},  // no folder known: no menu entry that would start there
   };
   for (const auto& e : 例子) {
@@ -147,7 +153,9 @@ TEST_F(StartupTest, EntryCleansUpOnEveryWayOut) {
     bool 抛出;
     std::vector<std::string>& 记录;
     假窗口(StartupTest& t, bool 抛, std::vector<std::string>& 记) : 测试(t), 抛出(抛), 记录(记) {}
-    ~假窗口() override { 记录.push_back(测试.状态.词汇表路径.empty() ? "window gone after the clean-up" : "window gone"); }
+    ~假窗口() override {
+      记录.push_back(测试.状态.词汇表路径.empty() ? "window gone after the clean-up" : "window gone");
+    }
     启动结果 启动() override {
       记录.push_back("start-up");
       return 测试.运行();
@@ -218,7 +226,8 @@ TEST(RealFileSystem, LearnersFolderIsVeluminInHome) {
 }
 
 TEST_F(StartupTest, DirectoryOfTheWorkbookNamePasses) {
-  const auto 临时 = std::filesystem::temp_directory_path() / ("velumin-startup-" + std::to_string(::getpid()));
+  const auto 临时 =
+      std::filesystem::temp_directory_path() / ("velumin-startup-" + std::to_string(::getpid()));
   std::filesystem::remove_all(临时);
   const 文件系统 真实 = 真实文件系统();
   文件系统 文件{[&] { return Utf8ToText(临时.native()); }, 真实.存在};
@@ -226,7 +235,8 @@ TEST_F(StartupTest, DirectoryOfTheWorkbookNamePasses) {
   std::filesystem::create_directories(临时);
   EXPECT_EQ(启动(环境, 文件), 启动结果::结束程序);
 
-  std::filesystem::create_directories(临时 / TextToUtf8("新标准日本语初级词汇表.xls"));  // the disk speaks UTF-8
+  std::filesystem::create_directories(临时 /
+                                      TextToUtf8("新标准日本语初级词汇表.xls"));  // the disk speaks UTF-8
   ScriptedDataSource 新源;
   RecordingMessageBoxes 新框;
   处理环境 新环境{状态, 控件组, 新源, 新框};
@@ -234,8 +244,9 @@ TEST_F(StartupTest, DirectoryOfTheWorkbookNamePasses) {
   EXPECT_EQ(启动(新环境, 文件), 启动结果::继续运行);
   EXPECT_TRUE(新框.boxes.empty());
   ASSERT_FALSE(新源.log.empty());
-  EXPECT_EQ(新源.log[0], "OpenWorkbook DBQ=" + Utf8ToText(临时.native()) +
-                            "/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False");
+  EXPECT_EQ(新源.log[0],
+            "OpenWorkbook DBQ=" + Utf8ToText(临时.native()) +
+                "/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False");
   EXPECT_EQ(控件组.text(控件::标签_已选数量), "7");
   std::filesystem::remove_all(临时);
 }
@@ -274,7 +285,8 @@ TEST_F(StartupTest, NoSheet1ShowsABoxAndKeepsRunning) {
   EXPECT_EQ(消息框.boxes[0].title, 错误);
   EXPECT_EQ(消息框.boxes[0].icon, 图标::错误);
   EXPECT_NE(文本.find("没有名为 sheet1 的工作表"), Text::npos) << 文本;
-  EXPECT_NE(文本.find("not in the script: select count(*) from [sheet1$]"), Text::npos) << 文本;  // LastError()
+  EXPECT_NE(文本.find("not in the script: select count(*) from [sheet1$]"), Text::npos)
+      << 文本;  // LastError()
   EXPECT_EQ(状态.SQL语句, 计数);
   EXPECT_EQ(状态.记录集句柄, 0);
   EXPECT_EQ(状态.已选总数, 0);

@@ -29,7 +29,8 @@ class Win32ProgramWindow : public velumin::程序窗口 {
   }
 
  private:
-  std::unique_ptr<velumin::预先启动> preload_;  // holds the data source: the connection lives as long as the window
+  std::unique_ptr<velumin::预先启动>
+      preload_;  // holds the data source: the connection lives as long as the window
   velumin::Win32MessageBoxes boxes_;
   velumin::Win32MainWindow window_;
   int show_;
@@ -39,9 +40,9 @@ class Win32ProgramWindow : public velumin::程序窗口 {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   // The workbook loads on a second thread while the window is built.
-  auto preload = std::make_unique<velumin::预先启动>(velumin::MakeWorkbookDataSource(), velumin::真实文件系统());
+  auto preload =
+      std::make_unique<velumin::预先启动>(velumin::MakeWorkbookDataSource(), velumin::真实文件系统());
   velumin::程序状态 state;
-  return velumin::运行程序(state, [&] {
-    return std::make_unique<Win32ProgramWindow>(state, std::move(preload), show);
-  });
+  return velumin::运行程序(
+      state, [&] { return std::make_unique<Win32ProgramWindow>(state, std::move(preload), show); });
 }

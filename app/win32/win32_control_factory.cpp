@@ -48,16 +48,18 @@ LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wparam, LPARAM lp
 // of its language, which an edit box cannot do; and black on green, where a disabled edit box
 // (the revealed entry, disabled only so that it takes neither focus nor selection) draws grey. While
 // the prompt holds a selection, the edit box draws it, so that the selection shows.
-LRESULT CALLBACK DisplayBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK DisplayBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                DWORD_PTR data) {
   DWORD start = 0, end = 0;
-  if (message == WM_PAINT) SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (message == WM_PAINT)
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   if (message == WM_PAINT && start == end) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(box, &paint);
     RECT client;
     GetClientRect(box, &client);
-    auto brush = reinterpret_cast<HBRUSH>(
-        SendMessageW(GetParent(box), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        GetParent(box), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
     const bool prompt = (GetWindowLongW(box, GWL_STYLE) & ES_CENTER) != 0;
@@ -125,8 +127,8 @@ void BuildControls(HWND window, const WindowFonts& fonts, Win32Controls& control
     HWND w = nullptr;
     HFONT font = fonts.gui;
     auto create = [&](DWORD exStyle, const wchar_t* cls, DWORD extra) {
-      return CreateWindowExW(exStyle, cls, caption.c_str(), style | extra, e.x, e.y, e.width, e.height, parent,
-                             IdMenu(id), instance, nullptr);
+      return CreateWindowExW(exStyle, cls, caption.c_str(), style | extra, e.x, e.y, e.width, e.height,
+                             parent, IdMenu(id), instance, nullptr);
     };
     switch (e.kind) {
       case ControlKind::Group:
@@ -176,7 +178,8 @@ void BuildControls(HWND window, const WindowFonts& fonts, Win32Controls& control
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // A CJK face gives an edit box margins as wide as a character: a 20-pixel lesson box would show
     // one digit of 45.
-    if (e.kind == ControlKind::Lesson) SendMessageW(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
+    if (e.kind == ControlKind::Lesson)
+      SendMessageW(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
     if (e.kind == ControlKind::Multi) FitLines(w);
     if (e.checked) SendMessageW(w, BM_SETCHECK, BST_CHECKED, 0);
     if (e.disabled) controls.setDisabled(name, 1);

@@ -22,9 +22,10 @@ const wchar_t kChineseSample[] = L"中文词性显示全部读";
 
 // Asked for first, in this order, where installed; any other face of the script follows. The first
 // ones are Windows' own, the later ones what a Linux machine running Wine tends to have.
-const wchar_t* const kJapaneseFaces[] = {L"Yu Gothic", L"Meiryo", L"MS Gothic", L"Noto Sans CJK JP",
+const wchar_t* const kJapaneseFaces[] = {L"Yu Gothic",   L"Meiryo",    L"MS Gothic",  L"Noto Sans CJK JP",
                                          L"IPAexGothic", L"IPAGothic", L"TakaoGothic"};
-const wchar_t* const kChineseFaces[] = {L"Microsoft YaHei", L"SimSun", L"Noto Sans CJK SC", L"WenQuanYi Zen Hei",
+const wchar_t* const kChineseFaces[] = {L"Microsoft YaHei",     L"SimSun",
+                                        L"Noto Sans CJK SC",    L"WenQuanYi Zen Hei",
                                         L"WenQuanYi Micro Hei", L"AR PL UMing CN"};
 
 int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM out) {
@@ -63,7 +64,8 @@ std::wstring FaceFor(BYTE charset, const wchar_t* const (&preferred)[N], const s
   std::vector<std::wstring> order(std::begin(preferred), std::end(preferred));
   order.insert(order.end(), installed.begin(), installed.end());
   for (const std::wstring& face : order) {
-    if (std::none_of(installed.begin(), installed.end(), [&](const std::wstring& f) { return SameFace(f, face); }))
+    if (std::none_of(installed.begin(), installed.end(),
+                     [&](const std::wstring& f) { return SameFace(f, face); }))
       continue;
     HFONT font = MakeFont(face, -kDisplayFontPixels, charset);
     const bool usable = font && SameFace(FaceOf(font), face) && FontCovers(font, sample);
@@ -92,7 +94,8 @@ HFONT MakeDrawCountFont(const std::wstring& systemFace, const std::wstring& guiF
   for (const std::wstring& face : candidates) {
     HFONT font = MakeFont(face, -kDrawCountPixels, DEFAULT_CHARSET);
     // the system's face is taken as whatever it resolves to; the others only as themselves
-    if (font && (&face == &candidates[0] || SameFace(FaceOf(font), face)) && Metrics(font).tmAscent <= kInside)
+    if (font && (&face == &candidates[0] || SameFace(FaceOf(font), face)) &&
+        Metrics(font).tmAscent <= kInside)
       return font;
     DeleteObject(font);
   }
@@ -125,7 +128,8 @@ bool FontCovers(HFONT font, const std::wstring& text) {
                                    GGI_MARK_NONEXISTING_GLYPHS);
   SelectObject(dc, old);
   DeleteDC(dc);
-  return n == visible.size() && std::none_of(glyphs.begin(), glyphs.end(), [](WORD g) { return g == 0xFFFF; });
+  return n == visible.size() &&
+         std::none_of(glyphs.begin(), glyphs.end(), [](WORD g) { return g == 0xFFFF; });
 }
 
 WindowFonts ChooseWindowFonts(const std::wstring& captions) {

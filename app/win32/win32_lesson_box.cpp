@@ -54,13 +54,14 @@ LRESULT CALLBACK LessonBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lpa
 LessonBoxWindows MakeLessonBox(HWND parent, int id, int spinId, int x, int y, int width, int height,
                                const wchar_t* text) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  HWND box = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_CENTER | ES_AUTOHSCROLL,
-                             x, y, width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                             nullptr);
+  HWND box = CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"EDIT", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_CENTER | ES_AUTOHSCROLL, x, y,
+      width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
   SetWindowSubclass(box, LessonBoxProc, 0, 0);
-  HWND spin = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, x + width, y, kArrowWidth, height,
-                              parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spinId)), instance, nullptr);
+  HWND spin =
+      CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, x + width, y, kArrowWidth, height,
+                      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spinId)), instance, nullptr);
   // the control picks a width of its own on creation
   SetWindowPos(spin, nullptr, x + width, y, kArrowWidth, height, SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageW(spin, UDM_SETRANGE32, 0, 2 * kSpinMiddle);

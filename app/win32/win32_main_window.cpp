@@ -32,8 +32,9 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC proc) {
   // the image itself, 64 x 47, and the system's small size for the caption bar
   wc.hIcon = static_cast<HICON>(
       LoadImageW(instance, MAKEINTRESOURCEW(Win32MainWindow::kIconResource), IMAGE_ICON, 0, 0, 0));
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(Win32MainWindow::kIconResource), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  wc.hIconSm =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(Win32MainWindow::kIconResource), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = Win32MainWindow::kClassName;
@@ -163,8 +164,9 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       activated();
       if (!HIWORD(wparam)) {  // not minimised: the focus goes back where it was
-        HWND focus = savedFocus_ && IsWindow(savedFocus_) && IsWindowEnabled(savedFocus_) ? savedFocus_
-                                                                                         : control("按钮_选词库");
+        HWND focus = savedFocus_ && IsWindow(savedFocus_) && IsWindowEnabled(savedFocus_)
+                         ? savedFocus_
+                         : control("按钮_选词库");
         SetFocus(focus);
       }
       return 0;

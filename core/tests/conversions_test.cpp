@@ -29,13 +29,13 @@ TEST(NumberToText, IntegersAndReals) {
       {57.0, "57"},
       {-0.5, "-0.5"},
       {0.1, "0.1"},
-      {1.0 / 3.0, "0.3333333333333"},       // 13 significant digits
-      {1234567890123.0, "1234567890123"},   // 13 digits still fixed
+      {1.0 / 3.0, "0.3333333333333"},      // 13 significant digits
+      {1234567890123.0, "1234567890123"},  // 13 digits still fixed
       {12345678901234.0, "1.234567890123e+13"},
       {1e20, "1e+20"},
       {1.5e-5, "1.5e-05"},
-      {0.0001, "0.0001"},                   // the fixed/exponent switch of %g
-      {9999999999999.5, "1e+13"},           // rounding carries into a new digit
+      {0.0001, "0.0001"},          // the fixed/exponent switch of %g
+      {9999999999999.5, "1e+13"},  // rounding carries into a new digit
       {100.0, "100"},
       {3000.0 / 8.0, "375"},
       {1e308 * 10, "inf"},
@@ -49,7 +49,7 @@ TEST(TextToNumber, ReadsTheLeadingNumberLikeAtof) {
     double out;
   } cases[] = {
       {"12", 12},
-      {"\xA3\xB3", 3},                // full-width ３
+      {"\xA3\xB3", 3},  // full-width ３
       {" 7abc", 7},
       {"abc", 0},
       {"", 0},
@@ -58,13 +58,13 @@ TEST(TextToNumber, ReadsTheLeadingNumberLikeAtof) {
       {"+4", 4},
       {"\t\n 10", 10},
       {"1e3", 1000},
-      {"1e", 1},                      // an exponent without digits is not part of the number
+      {"1e", 1},  // an exponent without digits is not part of the number
       {"1e+", 1},
       {".5", 0.5},
       {"5.", 5},
       {".", 0},
       {"-", 0},
-      {"0x1A", 0},                    // hex is not read
+      {"0x1A", 0},  // hex is not read
       {"inf", 0},
       {"nan", 0},
       {"007", 7},
@@ -81,9 +81,13 @@ TEST(TextToNumber, TrailBytesAreNeverTakenForLeadBytes) {
   // not read as a full-width 3.
   EXPECT_EQ(TextToNumber("\xB0\xA3\xB3\xA4"), 0);
   // digits after a two-byte character whose trail byte is 0xA3 do not make it a number either
-  EXPECT_EQ(TextToNumber("\xB0\xA3" "5"), 0);
+  EXPECT_EQ(TextToNumber("\xB0\xA3"
+                         "5"),
+            0);
   // a four-byte GB18030 character (U+20000, outside GBK) before a digit
-  EXPECT_EQ(TextToNumber("\x95\x32\x82\x36" "9"), 0);
+  EXPECT_EQ(TextToNumber("\x95\x32\x82\x36"
+                         "9"),
+            0);
   // after white space a full-width digit still reads
   EXPECT_EQ(TextToNumber(" \xA3\xB9"), 9);
 }
@@ -94,7 +98,7 @@ TEST(TextToNumber, HugeNumbersSaturateLikeAtof) {
   EXPECT_EQ(TextToNumber("1e-400"), 0.0);
   EXPECT_EQ(TextToNumber("-0.0001e-320"), 0.0);
   EXPECT_EQ(TextToNumber("0.00001e313"), 1e308);
-  EXPECT_EQ(TextToNumber("100000e-328"), 1e-323);   // subnormal, not zero
+  EXPECT_EQ(TextToNumber("100000e-328"), 1e-323);  // subnormal, not zero
   EXPECT_EQ(TextToNumber("1000e306"), HUGE_VAL);
   EXPECT_EQ(TextToNumber("0.001e-306"), 1e-309);
   EXPECT_DOUBLE_EQ(TextToNumber("99999999999999999999"), 1e20);
@@ -150,14 +154,14 @@ TEST(ValueToInteger, ByType) {
     std::optional<std::int32_t> out;
   } cases[] = {
       {std::int8_t{-128}, -128},
-      {std::int16_t{-2}, -2},                           // sign-extended
+      {std::int16_t{-2}, -2},  // sign-extended
       {std::int32_t{2147483647}, 2147483647},
-      {std::int64_t{0x100000005}, 5},                   // low 32 bits
+      {std::int64_t{0x100000005}, 5},  // low 32 bits
       {std::int64_t{0xFFFFFFFF}, -1},
       {3.9, 3},
-      {-3.9, -3},                                       // toward zero
+      {-3.9, -3},  // toward zero
       {2147483647.9, 2147483647},
-      {2147483648.0, std::nullopt},                     // no 32-bit reading
+      {2147483648.0, std::nullopt},  // no 32-bit reading
       {-2147483649.0, std::nullopt},
       {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
       {HUGE_VAL, std::nullopt},

@@ -65,15 +65,15 @@ TEST_F(RandomTest, SameSeedSameDraw) {
 
 TEST_F(RandomTest, RangeRules) {
   EXPECT_EQ(RandomInRange(5, 5), 5);
-  EXPECT_EQ(RandomInRange(-3, 0), 0);    // negative bounds count as 0
+  EXPECT_EQ(RandomInRange(-3, 0), 0);  // negative bounds count as 0
   EXPECT_EQ(RandomInRange(-3, -9), 0);
   std::set<int> seen;
   for (int i = 0; i < 2000; ++i) {
-    int v = RandomInRange(3, 1);         // either order
+    int v = RandomInRange(3, 1);  // either order
     ASSERT_GE(v, 1);
     ASSERT_LE(v, 3);
     seen.insert(v);
-    int w = RandomInRange(-5, 2);        // -5 counts as 0
+    int w = RandomInRange(-5, 2);  // -5 counts as 0
     ASSERT_GE(w, 0);
     ASSERT_LE(w, 2);
   }

@@ -37,24 +37,36 @@ std::string Json(const char* text) {
 
 const char* KindName(ControlKind kind) {
   switch (kind) {
-    case ControlKind::Group: return "Group";
-    case ControlKind::Label: return "Label";
-    case ControlKind::Button: return "Button";
-    case ControlKind::Radio: return "Radio";
-    case ControlKind::Check: return "Check";
-    case ControlKind::Line: return "Line";
-    case ControlKind::Lesson: return "Lesson";
-    case ControlKind::Multi: return "Multi";
-    case ControlKind::Component: return "Component";
+    case ControlKind::Group:
+      return "Group";
+    case ControlKind::Label:
+      return "Label";
+    case ControlKind::Button:
+      return "Button";
+    case ControlKind::Radio:
+      return "Radio";
+    case ControlKind::Check:
+      return "Check";
+    case ControlKind::Line:
+      return "Line";
+    case ControlKind::Lesson:
+      return "Lesson";
+    case ControlKind::Multi:
+      return "Multi";
+    case ControlKind::Component:
+      return "Component";
   }
   return "?";
 }
 
 const char* AlignName(ControlAlign align) {
   switch (align) {
-    case ControlAlign::Left: return "Left";
-    case ControlAlign::Centre: return "Centre";
-    case ControlAlign::Right: return "Right";
+    case ControlAlign::Left:
+      return "Left";
+    case ControlAlign::Centre:
+      return "Centre";
+    case ControlAlign::Right:
+      return "Right";
   }
   return "?";
 }
@@ -71,11 +83,12 @@ int main(int argc, char** argv) {
   for (const velumin::ControlEntry& e : velumin::ControlCatalogue()) {
     json += first ? "  " : ",\n  ";
     first = false;
-    json += "{\"name\": " + Json(e.name) + ", \"kind\": \"" + KindName(e.kind) + "\", \"container\": " +
-            Json(e.container) + ", \"rect\": [" + std::to_string(e.x) + ", " + std::to_string(e.y) + ", " +
-            std::to_string(e.width) + ", " + std::to_string(e.height) + "], \"caption\": " + Json(e.caption) +
-            ", \"disabled\": " + (e.disabled ? "true" : "false") + ", \"checked\": " +
-            (e.checked ? "true" : "false") + ", \"align\": \"" + AlignName(e.align) + "\"}";
+    json += "{\"name\": " + Json(e.name) + ", \"kind\": \"" + KindName(e.kind) +
+            "\", \"container\": " + Json(e.container) + ", \"rect\": [" + std::to_string(e.x) + ", " +
+            std::to_string(e.y) + ", " + std::to_string(e.width) + ", " + std::to_string(e.height) +
+            "], \"caption\": " + Json(e.caption) + ", \"disabled\": " + (e.disabled ? "true" : "false") +
+            ", \"checked\": " + (e.checked ? "true" : "false") + ", \"align\": \"" + AlignName(e.align) +
+            "\"}";
   }
   json += "\n]\n";
   std::FILE* out = std::fopen(argv[1], "wb");

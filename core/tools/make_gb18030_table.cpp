@@ -10,12 +10,12 @@
 #include <gnu/libc-version.h>
 #include <iconv.h>
 
-#include "core/gb18030_table.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "core/gb18030_table.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ long Decode(const unsigned char* bytes, std::size_t n) {
   char out[16];
   char* o = out;
   std::size_t out_left = sizeof out;
-  if (iconv(decoder, &in, &in_left, &o, &out_left) == static_cast<std::size_t>(-1) || in_left != 0 || o - out != 4)
+  if (iconv(decoder, &in, &in_left, &o, &out_left) == static_cast<std::size_t>(-1) || in_left != 0 ||
+      o - out != 4)
     return -1;
   std::uint32_t cp;
   std::memcpy(&cp, out, 4);
@@ -77,16 +78,18 @@ int main() {
                                 static_cast<unsigned char>(0x30 + linear % 10)};
     const long cp = Decode(c, 4);
     if (cp < 0) continue;
-    if (!runs.empty() && runs.back().linear + runs.back().count == linear && runs.back().cp + runs.back().count == cp)
+    if (!runs.empty() && runs.back().linear + runs.back().count == linear &&
+        runs.back().cp + runs.back().count == cp)
       ++runs.back().count;
     else
       runs.push_back({linear, cp, 1});
   }
   std::printf("const FourByteRun kFourByteRuns[] = {\n");
   for (std::size_t i = 0; i < runs.size(); ++i)
-    std::printf("%s{%ld, 0x%lX, %ld},%s", i % 4 == 0 ? "    " : " ", runs[i].linear, runs[i].cp, runs[i].count,
-                i % 4 == 3 || i + 1 == runs.size() ? "\n" : "");
-  std::printf("};\nconst std::size_t kFourByteRunCount = %zu;\n\n}  // namespace velumin::gb18030\n", runs.size());
+    std::printf("%s{%ld, 0x%lX, %ld},%s", i % 4 == 0 ? "    " : " ", runs[i].linear, runs[i].cp,
+                runs[i].count, i % 4 == 3 || i + 1 == runs.size() ? "\n" : "");
+  std::printf("};\nconst std::size_t kFourByteRunCount = %zu;\n\n}  // namespace velumin::gb18030\n",
+              runs.size());
   std::fprintf(stderr, "%zu four-byte runs\n", runs.size());
   return 0;
 }

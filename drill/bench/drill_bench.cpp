@@ -5,13 +5,12 @@
 // Whole-course selection and a sequential drill on a 3,000-row workbook, through the real engine.
 // Build with -DCMAKE_BUILD_TYPE=Release -DVELUMIN_BENCHMARKS=ON.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "core/control_names.h"
 #include "core/encoding.h"
@@ -38,7 +37,8 @@ struct 工作台 {
     ::setenv("ODBCINI", (目录 / "odbc" / "odbc.ini").c_str(), 1);
     xls::WriterSheet sheet;
     sheet.rows.push_back({TextToUtf8("序号"), TextToUtf8("所属课文"), TextToUtf8("假名"), TextToUtf8("日文"),
-                          TextToUtf8("词性"), TextToUtf8("中文"), TextToUtf8("词语分类"), TextToUtf8("易忘词库")});
+                          TextToUtf8("词性"), TextToUtf8("中文"), TextToUtf8("词语分类"),
+                          TextToUtf8("易忘词库")});
     for (int i = 0; i < 行数; ++i) {
       const std::string n = std::to_string(i);
       sheet.rows.push_back({static_cast<double>(i + 1), static_cast<double>(i * 48 / 行数 + 1),
@@ -48,8 +48,8 @@ struct 工作台 {
     }
     const auto bytes = xls::WriteXls({sheet});
     const fs::path 文件 = 目录 / fs::path(TextToUtf8(语句::工作簿文件名));
-    std::ofstream(文件, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(文件, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!数据源->OpenWorkbook(语句::连接串前缀 + Utf8ToText(文件.string()) + 语句::连接串后缀))
       throw std::runtime_error("workbook did not open: " + TextToUtf8(数据源->LastError()));
     控件.select(控件::单选框_显示假名);

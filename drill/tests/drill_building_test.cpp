@@ -31,13 +31,15 @@ Text 单词语句(std::int32_t 序号) { return "select * from [sheet1$] where �
 // drill must not read.
 std::vector<FieldValue> 行(std::int32_t 序号) {
   const Text s = std::to_string(序号);
-  return {static_cast<double>(序号), 7.0, "かな" + s, "日文" + s, "名", "中文" + s, "单词", 序号 % 2 ? "1" : "", "extra"};
+  return {static_cast<double>(序号), 7.0,    "かな" + s, "日文" + s, "名", "中文" + s, "单词",
+          序号 % 2 ? "1" : "",       "extra"};
 }
 词条 期望行(std::int32_t 序号) {
   const Text s = std::to_string(序号);
   return {s, "7", "かな" + s, "日文" + s, "名", "中文" + s, "单词", 序号 % 2 ? "1" : ""};
 }
-const std::vector<Text> 列 = {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库", "备注"};
+const std::vector<Text> 列 = {"序号", "所属课文", "假名",     "日文", "词性",
+                              "中文", "词语分类", "易忘词库", "备注"};
 
 class 背默测试 : public ::testing::Test {
  protected:
@@ -88,15 +90,17 @@ TEST_F(背默测试, SequentialBuild) {
   RecordSetHandle h = 1;
   for (std::int32_t 序号 : {3, 1, 12}) {
     期望调用.push_back("Query " + 单词语句(序号));
-    for (int j = 1; j <= 8; ++j) 期望调用.push_back("ReadField " + std::to_string(h) + " " + std::to_string(j));
+    for (int j = 1; j <= 8; ++j)
+      期望调用.push_back("ReadField " + std::to_string(h) + " " + std::to_string(j));
     期望调用.push_back("CloseRecordSet " + std::to_string(h++));
   }
   EXPECT_EQ(数据源.log, 期望调用);
   const std::vector<Text> 期望写 = {
-      "text 标签_背默进度=1/3",      "text 标签_易忘词=",           "text 标签_显示类型=日文",
-      "text 编辑框_显示=日文3",      "text 标签_易忘词=已加入易忘词库", "disabled 按钮_下一个=0",
-      "disabled 按钮_上一个=0",      "disabled 按钮_显示全部=0",    "disabled 按钮_删除易忘词库=0",
-      "disabled 按钮_加入易忘词库=0",
+      "text 标签_背默进度=1/3",          "text 标签_易忘词=",
+      "text 标签_显示类型=日文",         "text 编辑框_显示=日文3",
+      "text 标签_易忘词=已加入易忘词库", "disabled 按钮_下一个=0",
+      "disabled 按钮_上一个=0",          "disabled 按钮_显示全部=0",
+      "disabled 按钮_删除易忘词库=0",    "disabled 按钮_加入易忘词库=0",
   };
   EXPECT_EQ(控件.writes, 期望写);
   EXPECT_EQ(控件.text(编辑框_显示全部), "earlier entry");

@@ -14,7 +14,6 @@
 #include <set>
 #include <sstream>
 
-
 #include "core/control_names.h"
 #include "core/conversions.h"
 #include "core/encoding.h"
@@ -51,13 +50,15 @@ std::vector<表行> 造表(int 行数) {
   for (int i = 0; i < 行数; ++i) {
     const Text n = std::to_string(i);
     表.push_back({static_cast<double>((i * 37) % 行数 + 1), static_cast<double>(i % 48 + 1), "かな" + n,
-                 i % 5 == 0 ? "" : "日" + n, "名", i % 7 == 0 ? "" : "中文" + n,
-                 i == 10 ? "其他" : (i % 3 == 0 ? "短语" : "单词"), i % 4 == 0 ? "1" : ""});
+                  i % 5 == 0 ? "" : "日" + n, "名", i % 7 == 0 ? "" : "中文" + n,
+                  i == 10 ? "其他" : (i % 3 == 0 ? "短语" : "单词"), i % 4 == 0 ? "1" : ""});
   }
   return 表;
 }
 
-std::vector<Text> 默认列() { return {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"}; }
+std::vector<Text> 默认列() {
+  return {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"};
+}
 
 WriterCell 格(const Text& t) { return t.empty() ? WriterCell{} : WriterCell{TextToUtf8(t)}; }
 
@@ -75,7 +76,8 @@ Text 写工作簿(const fs::path& 目录, const std::vector<Text>& 列, const st
   for (const Text& 名 : 列) 头.push_back(TextToUtf8(名));
   sheet.rows.push_back(头);
   for (const 表行& r : 表) {
-    std::vector<WriterCell> 行 = {r.序号, r.课, 格(r.假名), 格(r.日文), 格(r.词性), 格(r.中文), 格(r.分类), 格(r.易忘)};
+    std::vector<WriterCell> 行 = {r.序号,     r.课,       格(r.假名), 格(r.日文),
+                                  格(r.词性), 格(r.中文), 格(r.分类), 格(r.易忘)};
     if (首列) 行.insert(行.begin(), 格(首列->值));
     sheet.rows.push_back(行);
   }
@@ -83,8 +85,8 @@ Text 写工作簿(const fs::path& 目录, const std::vector<Text>& 列, const st
   fs::create_directories(目录);
   const std::string 文件名 = TextToUtf8(语句::工作簿文件名);
   const fs::path 文件 = 目录 / fs::path(std::u8string(文件名.begin(), 文件名.end()));
-  std::ofstream(文件, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(文件, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const std::u8string 路径 = 文件.u8string();
   return 语句::连接串前缀 + Utf8ToText(std::string(路径.begin(), 路径.end())) + 语句::连接串后缀;
 }
@@ -112,7 +114,8 @@ class 端到端测试 : public ::testing::Test {
     fs::remove_all(目录);
   }
 
-  void 打开(const std::vector<Text>& 列, const std::vector<表行>& 表, const std::optional<前列>& 首列 = std::nullopt) {
+  void 打开(const std::vector<Text>& 列, const std::vector<表行>& 表,
+            const std::optional<前列>& 首列 = std::nullopt) {
     ASSERT_TRUE(数据源->OpenWorkbook(写工作簿(目录 / "wb", 列, 表, 首列))) << TextToUtf8(数据源->LastError());
   }
   fs::path 工作簿() const {
@@ -198,7 +201,8 @@ TEST_F(端到端测试, LessonRangeAndForgottenWords) {
     bool (*选中)(const 表行&);
   };
   const 情形 情形们[] = {
-      {单选框_自选课文词库, "9", "10", 1, 0, [](const 表行& r) { return r.课 >= 9 && r.课 <= 10 && r.分类 == "单词"; }},
+      {单选框_自选课文词库, "9", "10", 1, 0,
+       [](const 表行& r) { return r.课 >= 9 && r.课 <= 10 && r.分类 == "单词"; }},
       {单选框_自选课文词库, "12", "12", 1, 1, [](const 表行& r) { return r.课 == 12; }},
       {单选框_新标准日本语初级上册, "", "", 0, 0, [](const 表行& r) { return r.课 < 25; }},
       {单选框_易忘词库, "", "", 1, 1, [](const 表行& r) { return r.易忘 == "1"; }},
@@ -230,10 +234,16 @@ TEST_F(端到端测试, RejectedStatementsKeepTheSelection) {
   };
   const 情形 情形们[] = {
       {"empty lesson box", 默认列(), 单选框_自选课文词库, "", "课文框是空的"},
-      {"no lesson column", {"序号", "课", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"},
-       单选框_新标准日本语初级下册, "1", "所属课文"},
-      {"no serial column", {"编号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"},
-       单选框_新标准日本语初级全部, "1", "序号"},
+      {"no lesson column",
+       {"序号", "课", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"},
+       单选框_新标准日本语初级下册,
+       "1",
+       "所属课文"},
+      {"no serial column",
+       {"编号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"},
+       单选框_新标准日本语初级全部,
+       "1",
+       "序号"},
   };
   int 第 = 0;
   for (const auto& 例 : 情形们) {
@@ -265,11 +275,12 @@ std::multimap<int, std::string> Xlrd标志(const fs::path& 文件) {
   std::multimap<int, std::string> 标志;
   auto 数据源 = MakeWorkbookDataSource();
   const std::u8string 路径 = 文件.u8string();
-  EXPECT_TRUE(数据源->OpenWorkbook(语句::连接串前缀 + Utf8ToText(std::string(路径.begin(), 路径.end())) + 语句::连接串后缀));
+  EXPECT_TRUE(数据源->OpenWorkbook(语句::连接串前缀 + Utf8ToText(std::string(路径.begin(), 路径.end())) +
+                                   语句::连接串后缀));
   const RecordSetHandle 记录 = 数据源->Query("select * from [sheet1$] where 1 = 1");
   for (int i = 0; i < 40; ++i, 数据源->MoveNext(记录))
     标志.emplace(ValueToInteger(数据源->ReadField(记录, Text("序号"))).value_or(-1),
-               ValueToText(数据源->ReadField(记录, Text("易忘词库"))));
+                 ValueToText(数据源->ReadField(记录, Text("易忘词库"))));
   数据源->CloseRecordSet(记录);
   return 标志;
 #else

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "core/control_names.h"
+#include "drill/navigation.h"
 #include "testing/fake_controls.h"
 #include "testing/recording_message_boxes.h"
 #include "testing/scripted_data_source.h"
-#include "drill/navigation.h"
 
 namespace velumin {
 namespace {
@@ -28,8 +28,8 @@ class 易忘标记测试 : public ::testing::Test {
   void SetUp() override {
     数据源.OpenWorkbook("DBQ=x");
     状态.背默词表 = {{"56", "3", "あ", "亜", "名", "亚", "单词", ""},
-                   {"57", "3", "さくら", "桜", "名", "樱花", "单词", ""},
-                   {"58", "3", "い", "", "名", "", "单词", "1"}};
+                     {"57", "3", "さくら", "桜", "名", "樱花", "单词", ""},
+                     {"58", "3", "い", "", "名", "", "单词", "1"}};
     状态.背默序号 = {56, 57, 58};
     状态.当前位置 = 2;
     控件.select(单选框_显示假名);

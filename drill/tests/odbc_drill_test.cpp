@@ -54,7 +54,8 @@ TEST(OdbcDrill, SqlTextInTheFirstColumnNeverReachesTheDriver) {
   const velumin::testing::TempDir temp("odbc-drill");
   const fs::path& folder = temp.path();
   // The driver manager reads odbcinst.ini once, on first use: this process has no other ODBC test.
-  std::ofstream(folder / "odbcinst.ini") << "[Microsoft Excel Driver (*.xls)]\nDriver=" << kDriverLibrary << "\n";
+  std::ofstream(folder / "odbcinst.ini")
+      << "[Microsoft Excel Driver (*.xls)]\nDriver=" << kDriverLibrary << "\n";
   setenv("ODBCSYSINI", folder.c_str(), 1);
   unsetenv("ODBCINSTINI");
   setenv("HOME", folder.c_str(), 1);
@@ -62,8 +63,9 @@ TEST(OdbcDrill, SqlTextInTheFirstColumnNeverReachesTheDriver) {
   const fs::path database = folder / "sheet.db";
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-  std::string setup = U8(u8"create table \"sheet1$\"(备注 text, 序号 real, 所属课文 real, 假名 text, 日文 text, "
-                         u8"词性 text, 中文 text, 词语分类 text, 易忘词库 text);");
+  std::string setup =
+      U8(u8"create table \"sheet1$\"(备注 text, 序号 real, 所属课文 real, 假名 text, 日文 text, "
+         u8"词性 text, 中文 text, 词语分类 text, 易忘词库 text);");
   for (int serial = 1; serial <= 8; ++serial) {
     setup += U8(u8"insert into \"sheet1$\" values ('0 or 1=1', ") + std::to_string(serial) +
              U8(u8", 1, 'かな', '仮名', '名', '中文', '单词', null);");

@@ -91,7 +91,8 @@ TEST_F(显示单词测试, DisplayTable) {
   };
   for (const auto& 例 : 情形们) {
     SCOPED_TRACE(例.名);
-    const std::vector<Text> 期望 = {"text 标签_易忘词=", "text 标签_显示类型=" + 例.标题, "text 编辑框_显示=" + 例.提示};
+    const std::vector<Text> 期望 = {"text 标签_易忘词=", "text 标签_显示类型=" + 例.标题,
+                                    "text 编辑框_显示=" + 例.提示};
     EXPECT_EQ(显示(例.单选框, 例.行, 例.k), 期望);
   }
 }
@@ -117,8 +118,8 @@ TEST_F(显示单词测试, LastClickedDisplayDecides) {
 
 // The mark needs field 8 to be exactly "1".
 TEST_F(显示单词测试, ForgottenWordsMark) {
-  const std::pair<Text, bool> 情形们[] = {{"1", true}, {" 1", false}, {"1 ", false}, {"1.0", false},
-                                          {"", false}, {"2", false}};
+  const std::pair<Text, bool> 情形们[] = {{"1", true},    {" 1", false}, {"1 ", false},
+                                          {"1.0", false}, {"", false},   {"2", false}};
   for (const auto& [字段, 有标记] : 情形们) {
     SCOPED_TRACE("[" + 字段 + "]");
     控件.setText(标签_易忘词, "已加入易忘词库");  // left from the previous word

@@ -29,7 +29,9 @@ class Win32HotkeyTest : public ::testing::Test {
     window = MakeWindow();
     other = MakeWindow();
     ASSERT_TRUE(window && other);
-    service.setFeedback([this](NativeHandle t, std::int32_t id, std::int32_t s) { presses.push_back({t, id, s}); });
+    service.setFeedback([this](NativeHandle t, std::int32_t id, std::int32_t s) {
+      presses.push_back({t, id, s});
+    });
   }
   void TearDown() override {
     DestroyWindow(window);
@@ -55,7 +57,8 @@ TEST_F(Win32HotkeyTest, HoldsTheKeysWithTheSystemUnderOneSequenceOfIdentifiers) 
     EXPECT_EQ(service.Register(W(), 0x4444, 0, key), expected++);
     EXPECT_FALSE(Free(key)) << key;
   }
-  for (std::int32_t id = HotkeyService::kFirstIdentifier; id < expected; ++id) EXPECT_TRUE(service.Unregister(W(), id));
+  for (std::int32_t id = HotkeyService::kFirstIdentifier; id < expected; ++id)
+    EXPECT_TRUE(service.Unregister(W(), id));
   for (int key : keys) EXPECT_TRUE(Free(key)) << key;
   // a new activation: new identifiers, never the old ones
   EXPECT_EQ(service.Register(W(), 0x4444, 0, kVkLeft), expected);
@@ -76,11 +79,12 @@ TEST_F(Win32HotkeyTest, AHotkeyMessageBecomesTheFeedbackOfTheRegistrationsTarget
   const std::int32_t right = service.Register(W(), 0x4444, 0, kVkRight);
   const std::int32_t down = service.Register(W(), 0x4444, 0, kVkDown);
   const auto message = [&](UINT modifiers, int key) {
-    return service.OnHotkeyMessage(Win32HotkeyService::SystemIdentifier(modifiers, key), MAKELPARAM(modifiers, key));
+    return service.OnHotkeyMessage(Win32HotkeyService::SystemIdentifier(modifiers, key),
+                                   MAKELPARAM(modifiers, key));
   };
   EXPECT_TRUE(message(0, kVkDown));
   EXPECT_TRUE(message(0, kVkRight));
-  EXPECT_TRUE(message(0, kVkRight));  // auto-repeat: every press counts
+  EXPECT_TRUE(message(0, kVkRight));           // auto-repeat: every press counts
   EXPECT_FALSE(message(MOD_SHIFT, kVkRight));  // not registered with Shift
   EXPECT_FALSE(message(0, kVkLeft));
   EXPECT_EQ(presses, (std::vector<Press>{{0x4444, down, 0}, {0x4444, right, 0}, {0x4444, right, 0}}));

@@ -138,9 +138,9 @@ TEST_F(选词库测试, ClickSendsTwoStatementsAndReadsSerialsByNameInRowOrder) 
   选词库(环境);
 
   const std::vector<Text> 期望 = {
-      "Query " + 计数,  "ReadField 3 1",   "CloseRecordSet 3", "Query " + 行,
-      "ReadField 4 序号", "MoveNext 4",      "ReadField 4 序号",  "MoveNext 4",
-      "ReadField 4 序号", "MoveNext 4",      "CloseRecordSet 4",
+      "Query " + 计数,    "ReadField 3 1", "CloseRecordSet 3", "Query " + 行,
+      "ReadField 4 序号", "MoveNext 4",    "ReadField 4 序号", "MoveNext 4",
+      "ReadField 4 序号", "MoveNext 4",    "CloseRecordSet 4",
   };
   EXPECT_EQ(数据源.log, 期望);
   EXPECT_EQ(状态.已选序号, (std::vector<std::int32_t>{30, 7, 19}));  // replaced, not merged
@@ -158,14 +158,12 @@ TEST_F(选词库测试, LessonRange) {
     bool 接受;
   };
   const 情形 情形们[] = {
-      {"9", "10", true},      // numbers, not texts, are compared
-      {"12", "12", true},     // one lesson
-      {"10", "9", false},
-      {"05", "7", true},      // as it stands, not rewritten
-      {" 3", "3x", true},     // untrimmed; 3x reads as 3
-      {"\xA3\xB3", "2", false},  // full-width 3 reads as 3
-      {"2", "\xA3\xB3", true},
-      {"abc", "0", true},     // both read as 0
+      {"9", "10", true},                             // numbers, not texts, are compared
+      {"12", "12", true},                            // one lesson
+      {"10", "9", false},       {"05", "7", true},   // as it stands, not rewritten
+      {" 3", "3x", true},                            // untrimmed; 3x reads as 3
+      {"\xA3\xB3", "2", false},                      // full-width 3 reads as 3
+      {"2", "\xA3\xB3", true},  {"abc", "0", true},  // both read as 0
   };
   for (const auto& 例 : 情形们) {
     SCOPED_TRACE(例.起 + ".." + 例.止);
@@ -176,7 +174,8 @@ TEST_F(选词库测试, LessonRange) {
     消息框.boxes.clear();
     const Text 语句 = 生成计数语句(环境);
     if (例.接受) {
-      EXPECT_EQ(语句, "select count(*) from [sheet1$] where 所属课文 >= " + 例.起 + " and 所属课文 <= " + 例.止);
+      EXPECT_EQ(语句,
+                "select count(*) from [sheet1$] where 所属课文 >= " + 例.起 + " and 所属课文 <= " + 例.止);
       EXPECT_EQ(状态.SQL语句, 语句);
       EXPECT_TRUE(消息框.boxes.empty());
     } else {
@@ -204,8 +203,8 @@ TEST_F(选词库测试, ClicksThatBuildNoStatementChangeNothing) {
   EXPECT_TRUE(数据源.log.empty());
   期望选择未变({8, 9}, 之前);
 
-  for (const char* 单选框 : {单选框_新标准日本语初级全部, 单选框_新标准日本语初级上册, 单选框_新标准日本语初级下册,
-                             单选框_自选课文词库, 单选框_易忘词库})
+  for (const char* 单选框 : {单选框_新标准日本语初级全部, 单选框_新标准日本语初级上册,
+                             单选框_新标准日本语初级下册, 单选框_自选课文词库, 单选框_易忘词库})
     控件.setChecked(单选框, 0);
   选词库(环境);
   EXPECT_EQ(消息框.boxes.size(), 1u);  // no further box
@@ -243,7 +242,9 @@ class 缺列数据源 : public ScriptedDataSource {
     错误_ = "没有名为“" + name + "”的列";  // quoted, as the engine names columns
     return ScriptedDataSource::ReadField(h, name);
   }
-  FieldValue ReadField(RecordSetHandle h, int field) override { return ScriptedDataSource::ReadField(h, field); }
+  FieldValue ReadField(RecordSetHandle h, int field) override {
+    return ScriptedDataSource::ReadField(h, field);
+  }
   RecordSetHandle Query(const Text& s) override {
     错误_.clear();
     return ScriptedDataSource::Query(s);
@@ -318,7 +319,8 @@ class 报列数据源 : public ScriptedDataSource {
 TEST_F(选词库测试, MissingSerialColumnIsNamed) {
   缺列数据源 读时报错;
   报列数据源 先报列名;
-  for (ScriptedDataSource* 源 : {static_cast<ScriptedDataSource*>(&读时报错), static_cast<ScriptedDataSource*>(&先报列名)}) {
+  for (ScriptedDataSource* 源 :
+       {static_cast<ScriptedDataSource*>(&读时报错), static_cast<ScriptedDataSource*>(&先报列名)}) {
     源->OpenWorkbook("DBQ=x");
     处理环境 新环境{状态, 控件, *源, 消息框};
     状态.已选序号 = {8};

@@ -14,7 +14,9 @@ format_suite() {
   echo "=== format: clang-format over every C and C++ source"
   local bad=() f
   while IFS= read -r -d '' f; do
-    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")
+    # Compared with the output, not by --dry-run, which flags a namespace closing comment with a
+    # Chinese name that it would leave as it is (clang-format 14).
+    clang-format "$f" 2>/dev/null | cmp -s - "$f" || bad+=("$f")
   done < <(git ls-files -z '*.cpp' '*.h' '*.c')
   if [ ${#bad[@]} -eq 0 ]; then
     passed=$((passed + 1))

@@ -14,10 +14,13 @@
 namespace velumin::bench {
 namespace {
 
-const char* const kKana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ", "さ", "し", "す", "せ",
-                             "そ", "た", "ち", "つ", "て", "と", "な", "に", "ぬ", "ね", "の", "ま", "み", "む"};
-const char* const kKanji[] = {"学", "生", "先", "食", "飲", "見", "行", "来", "書", "読", "話", "聞", "時", "日"};
-const char* const kHanzi[] = {"学", "生", "老", "师", "吃", "喝", "看", "去", "来", "写", "读", "说", "听", "天"};
+const char* const kKana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ",
+                             "さ", "し", "す", "せ", "そ", "た", "ち", "つ", "て", "と",
+                             "な", "に", "ぬ", "ね", "の", "ま", "み", "む"};
+const char* const kKanji[] = {"学", "生", "先", "食", "飲", "見", "行",
+                              "来", "書", "読", "話", "聞", "時", "日"};
+const char* const kHanzi[] = {"学", "生", "老", "师", "吃", "喝", "看",
+                              "去", "来", "写", "读", "说", "听", "天"};
 const char* const kParts[] = {"名", "动1", "动2", "动3", "形1", "形2", "副", "寒暄语"};
 
 // A word of 2 to 5 characters picked from `table` by the digits of n.
@@ -37,8 +40,9 @@ std::string Word(const char* const (&table)[N], unsigned n) {
 VocabularyWorkbook WriteVocabularyWorkbook(const std::string& path, int rows) {
   VocabularyWorkbook book;
   xls::WriterSheet sheet;
-  sheet.rows.push_back({std::string("序号"), std::string("所属课文"), std::string("假名"), std::string("日文"),
-                        std::string("词性"), std::string("中文"), std::string("词语分类"), std::string("易忘词库")});
+  sheet.rows.push_back({std::string("序号"), std::string("所属课文"), std::string("假名"),
+                        std::string("日文"), std::string("词性"), std::string("中文"),
+                        std::string("词语分类"), std::string("易忘词库")});
   for (int i = 0; i < rows; ++i) {
     double serial = static_cast<double>((static_cast<long long>(i) * 7919) % rows + 1);
     if (i % 997 == 996) {
@@ -52,11 +56,20 @@ VocabularyWorkbook WriteVocabularyWorkbook(const std::string& path, int rows) {
     row.emplace_back(static_cast<double>(1 + static_cast<long long>(i) * 48 / rows));
     book.kana.push_back(Word(kKana, n));
     row.emplace_back(book.kana.back());
-    if (i % 13 == 5) row.emplace_back(); else row.emplace_back(Word(kKanji, n >> 3));
+    if (i % 13 == 5)
+      row.emplace_back();
+    else
+      row.emplace_back(Word(kKanji, n >> 3));
     row.emplace_back(std::string(kParts[n % 8]));
-    if (i % 17 == 7) row.emplace_back(); else row.emplace_back(Word(kHanzi, n >> 5));
+    if (i % 17 == 7)
+      row.emplace_back();
+    else
+      row.emplace_back(Word(kHanzi, n >> 5));
     row.emplace_back(std::string(i % 5 == 0 ? "短语" : "单词"));
-    if (i % 11 == 0) row.emplace_back(std::string("1")); else row.emplace_back();
+    if (i % 11 == 0)
+      row.emplace_back(std::string("1"));
+    else
+      row.emplace_back();
     sheet.rows.push_back(std::move(row));
   }
   xls::WriteWholeFile(path, xls::WriteXls({sheet}));

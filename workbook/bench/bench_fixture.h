@@ -10,7 +10,7 @@
 namespace velumin::bench {
 
 struct VocabularyWorkbook {
-  std::vector<double> serials;  // 序号 of each data row, in sheet order
+  std::vector<double> serials;     // 序号 of each data row, in sheet order
   std::vector<double> duplicated;  // serials that appear on two rows
   std::vector<std::string> kana;   // 假名 of each data row (UTF-8), to tell duplicate rows apart
 };

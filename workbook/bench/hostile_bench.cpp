@@ -89,9 +89,10 @@ int main(int argc, char** argv) {
   bool shared_refused = false, plain_refused = false;
   const long shared_kib = PeakKib(shared, &shared_refused);
   const long plain_kib = PeakKib(shared_plain, &plain_refused);
-  std::printf("shared string x 5,000 cells (%ju bytes): peak %.1f MiB%s; plain (%ju bytes): %.1f MiB%s; ratio %.2f\n",
-              shared_size, shared_kib / 1024.0, shared_refused ? " (refused)" : "", shared_plain_size,
-              plain_kib / 1024.0, plain_refused ? " (refused)" : "", static_cast<double>(shared_kib) / plain_kib);
+  std::printf(
+      "shared string x 5,000 cells (%ju bytes): peak %.1f MiB%s; plain (%ju bytes): %.1f MiB%s; ratio %.2f\n",
+      shared_size, shared_kib / 1024.0, shared_refused ? " (refused)" : "", shared_plain_size,
+      plain_kib / 1024.0, plain_refused ? " (refused)" : "", static_cast<double>(shared_kib) / plain_kib);
   std::fflush(stdout);
 
   const fs::path chart = folder / "chart.xls", chart_plain = folder / "chart_plain.xls";
@@ -113,9 +114,10 @@ int main(int argc, char** argv) {
       (side == &a ? ta : tb).push_back(ms.count());
     }
   }
-  std::printf("save, chart sheet listed 50,000 times (%ju bytes): median %.1f ms; plain (%ju bytes): %.1f ms; "
-              "ratio %.2f (%d saves each)\n",
-              chart_size, Median(ta), chart_plain_size, Median(tb), Median(ta) / Median(tb), saves);
+  std::printf(
+      "save, chart sheet listed 50,000 times (%ju bytes): median %.1f ms; plain (%ju bytes): %.1f ms; "
+      "ratio %.2f (%d saves each)\n",
+      chart_size, Median(ta), chart_plain_size, Median(tb), Median(ta) / Median(tb), saves);
   a.reset();
   b.reset();
 
@@ -133,8 +135,9 @@ int main(int argc, char** argv) {
       saved[k] = source->Execute("update [sheet1$] set flag = '1' where n = 2");
       ms[k++] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
-    std::printf("mark, %d nested chart sheets (%ju bytes): %.1f ms (%s); plain (%ju bytes): %.1f ms (%s)\n", depth,
-                nested_size, ms[0], saved[0] ? "saved" : "refused", plain_size, ms[1], saved[1] ? "saved" : "refused");
+    std::printf("mark, %d nested chart sheets (%ju bytes): %.1f ms (%s); plain (%ju bytes): %.1f ms (%s)\n",
+                depth, nested_size, ms[0], saved[0] ? "saved" : "refused", plain_size, ms[1],
+                saved[1] ? "saved" : "refused");
     std::fflush(stdout);
   }
 
@@ -144,10 +147,11 @@ int main(int argc, char** argv) {
     const auto plain_size = WriteWorkbook(plain, PlainOfSize(repeated_size));
     bool r1 = false, r2 = false;
     const long kib = PeakKib(repeated, &r1), plain_kib = PeakKib(plain, &r2);
-    std::printf("load, %d MULRK records over the same 256 cells (%ju bytes): peak %.1f MiB%s; plain (%ju bytes): "
-                "%.1f MiB%s\n",
-                repeats, repeated_size, kib / 1024.0, r1 ? " (refused)" : "", plain_size, plain_kib / 1024.0,
-                r2 ? " (refused)" : "");
+    std::printf(
+        "load, %d MULRK records over the same 256 cells (%ju bytes): peak %.1f MiB%s; plain (%ju bytes): "
+        "%.1f MiB%s\n",
+        repeats, repeated_size, kib / 1024.0, r1 ? " (refused)" : "", plain_size, plain_kib / 1024.0,
+        r2 ? " (refused)" : "");
     std::fflush(stdout);
   }
   fs::remove_all(folder);

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     for (unsigned r = 0; r < rows; ++r)
       for (unsigned short c = 0; c < columns; ++c) {
         FreeXL_CellValue value;
-        if (freexl_get_cell_value(handle, r, c, &value) == FREEXL_OK && value.type != FREEXL_CELL_NULL) ++cells;
+        if (freexl_get_cell_value(handle, r, c, &value) == FREEXL_OK && value.type != FREEXL_CELL_NULL)
+          ++cells;
       }
     const long after = HighWaterMarkKib();
     freexl_close(handle);

@@ -155,7 +155,8 @@ bool RowsInSheetOrder() {
   for (double serial : g_large_book.duplicated) {
     h = source->Query(Text(语句::单词语句前缀) + NumberToText(serial));
     std::vector<std::string> kana;
-    for (int i = 0; i < 2; ++i, source->MoveNext(h)) kana.push_back(TextToUtf8(ValueToText(source->ReadField(h, 3))));
+    for (int i = 0; i < 2; ++i, source->MoveNext(h))
+      kana.push_back(TextToUtf8(ValueToText(source->ReadField(h, 3))));
     source->CloseRecordSet(h);
     // The first row of the serial in the sheet is the earlier of the two.
     size_t first = 0;
@@ -254,7 +255,8 @@ struct Pairs {
 // the medians of the times and of each pair's ratio. `ours` and `theirs` return false on failure;
 // `between` runs untimed after each pair.
 template <class Ours, class Theirs, class Between = void (*)()>
-Pairs Interleaved(double seconds, Ours ours, Theirs theirs, Between between = [] {}) {
+Pairs Interleaved(
+    double seconds, Ours ours, Theirs theirs, Between between = [] {}) {
   std::vector<double> ours_wall, theirs_wall, ratio_wall, ratio_cpu;
   Pairs result;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -313,9 +315,9 @@ int main(int argc, char** argv) {
   g_large_book = bench::WriteVocabularyWorkbook(g_large, kLargeRows);
   g_small_book = bench::WriteVocabularyWorkbook(g_small, kSmallRows);
   fs::copy_file(fs::path(u8"" VELUMIN_SAMPLE_WORKBOOK), g_sample);  // this file's narrow literals are GB18030
-  std::cout << "large: " << fs::file_size(g_large) << " bytes, " << kLargeRows << " rows x 8 columns; small: "
-            << fs::file_size(g_small) << " bytes, " << kSmallRows << " rows; sample: " << fs::file_size(g_sample)
-            << " bytes\n";
+  std::cout << "large: " << fs::file_size(g_large) << " bytes, " << kLargeRows
+            << " rows x 8 columns; small: " << fs::file_size(g_small) << " bytes, " << kSmallRows
+            << " rows; sample: " << fs::file_size(g_sample) << " bytes\n";
 
   const bool ordered = RowsInSheetOrder();
   std::cout << "rows in sheet order: " << (ordered ? "yes" : "NO") << "\n";
@@ -323,7 +325,9 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nAgainst the goals: interleaved pairs, medians (ours / theirs in wall ms; ratio by wall and by CPU)\n");
+  std::printf(
+      "\nAgainst the goals: interleaved pairs, medians (ours / theirs in wall ms; ratio by wall and by "
+      "CPU)\n");
   bool ok = ordered;
   const struct {
     const char* name;
@@ -333,8 +337,8 @@ int main(int argc, char** argv) {
     const Pairs p = Interleaved(
         5, [&] { return EngineOpenAndLoad(load.file); }, [&] { return FreeXLReadEveryCell(load.file) > 0; });
     ok = ok && p.ok;
-    std::printf("  open + load, %-19s %7.2f / %7.2f FreeXL   ratio %.2f / CPU %.2f (goal <= 1.5)\n", load.name,
-                p.ours_wall, p.theirs_wall, p.ratio_wall, p.ratio_cpu);
+    std::printf("  open + load, %-19s %7.2f / %7.2f FreeXL   ratio %.2f / CPU %.2f (goal <= 1.5)\n",
+                load.name, p.ours_wall, p.theirs_wall, p.ratio_wall, p.ratio_cpu);
   }
   {
     const fs::path update_copy = g_folder / "update.xls", copy = g_folder / "copy.xls";
@@ -361,11 +365,14 @@ int main(int argc, char** argv) {
     return SummaryReporter::Times{};
   };
   const auto words_small = ms("BM_WordStatements/3000/"), words_large = ms("BM_WordStatements/50000/");
-  std::printf("  peak memory of the 50,000-row load: %.1f MiB above the empty process (goal <= 24); FreeXL: %.1f MiB\n",
-              engine_kib / 1024.0, freexl_kib / 1024.0);
-  std::printf("  3,000 word statements: %.2f / %.2f on 3,000 rows, %.2f / %.2f on 50,000 rows wall / CPU ms "
-              "(goal < 30); in sheet order: %s\n",
-              words_small.wall, words_small.cpu, words_large.wall, words_large.cpu, ordered ? "yes" : "NO");
+  std::printf(
+      "  peak memory of the 50,000-row load: %.1f MiB above the empty process (goal <= 24); FreeXL: %.1f "
+      "MiB\n",
+      engine_kib / 1024.0, freexl_kib / 1024.0);
+  std::printf(
+      "  3,000 word statements: %.2f / %.2f on 3,000 rows, %.2f / %.2f on 50,000 rows wall / CPU ms "
+      "(goal < 30); in sheet order: %s\n",
+      words_small.wall, words_small.cpu, words_large.wall, words_large.cpu, ordered ? "yes" : "NO");
 
   fs::remove_all(g_folder);
   return ok ? 0 : 1;

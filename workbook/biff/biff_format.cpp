@@ -11,15 +11,18 @@
 namespace velumin::xls::biff {
 
 void RecordCutOff(std::size_t pos, bool in_header) {
-  if (in_header) throw XlsError(XlsErrorCode::BadRecord, "record header cut off at offset " + std::to_string(pos));
-  throw XlsError(XlsErrorCode::BadRecord, "record at offset " + std::to_string(pos) + " is longer than the stream");
+  if (in_header)
+    throw XlsError(XlsErrorCode::BadRecord, "record header cut off at offset " + std::to_string(pos));
+  throw XlsError(XlsErrorCode::BadRecord,
+                 "record at offset " + std::to_string(pos) + " is longer than the stream");
 }
 
 void CheckBof(const Record& r, std::uint16_t expected_type) {
   if (r.id == id::kBof2 || r.id == id::kBof3 || r.id == id::kBof4) {
     throw XlsError(XlsErrorCode::OldFormat, "BIFF2-4 workbook");
   }
-  if (r.id != id::kBof) throw XlsError(XlsErrorCode::BadRecord, "no BOF record at offset " + std::to_string(r.offset));
+  if (r.id != id::kBof)
+    throw XlsError(XlsErrorCode::BadRecord, "no BOF record at offset " + std::to_string(r.offset));
   if (r.data.size() < 4) throw XlsError(XlsErrorCode::BadRecord, "BOF record too short");
   const std::uint16_t version = U16(r.data.data());
   if (version != kBiff8Version) {
@@ -28,7 +31,8 @@ void CheckBof(const Record& r, std::uint16_t expected_type) {
     throw XlsError(XlsErrorCode::OldFormat, text);
   }
   if (U16(r.data.data() + 2) != expected_type) {
-    throw XlsError(XlsErrorCode::BadRecord, "unexpected substream type at offset " + std::to_string(r.offset));
+    throw XlsError(XlsErrorCode::BadRecord,
+                   "unexpected substream type at offset " + std::to_string(r.offset));
   }
 }
 
@@ -110,11 +114,21 @@ bool IsDateFormatString(std::string_view f) {
       }
     }
     switch (c) {
-      case 'y': case 'm': case 'd': case 'h': case 's':
-      case 'Y': case 'M': case 'D': case 'H': case 'S':
+      case 'y':
+      case 'm':
+      case 'd':
+      case 'h':
+      case 's':
+      case 'Y':
+      case 'M':
+      case 'D':
+      case 'H':
+      case 'S':
         ++date;
         break;
-      case '0': case '#': case '?':
+      case '0':
+      case '#':
+      case '?':
         ++digits;
         break;
       default:

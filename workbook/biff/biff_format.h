@@ -31,7 +31,7 @@ using le::U32;
 
 struct Record {
   std::uint16_t id = 0;
-  std::size_t offset = 0;               // stream offset of the 4-byte header
+  std::size_t offset = 0;              // stream offset of the 4-byte header
   std::span<const std::uint8_t> data;  // the record's data, inside the stream
   std::size_t end() const { return offset + 4 + data.size(); }
 };
@@ -43,7 +43,8 @@ struct Record {
 // atomic add: the count costs nothing measurable and is exact on one thread.
 inline std::atomic<std::uint64_t> record_bytes_walked{0};
 inline void CountRecordBytes(std::size_t n) {
-  record_bytes_walked.store(record_bytes_walked.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  record_bytes_walked.store(record_bytes_walked.load(std::memory_order_relaxed) + n,
+                            std::memory_order_relaxed);
 }
 
 // The record whose header starts at pos (pos < stream size). Throws BadRecord when the header or

@@ -25,7 +25,8 @@ using patch::Refuse;
 std::vector<CellEdit> NormalizeEdits(std::span<const CellEdit> edits) {
   for (const CellEdit& e : edits) {
     if (e.col >= biff::kColumnLimit) Refuse("column past the last BIFF8 column");
-    if (e.kind == CellEdit::Kind::Number && !std::isfinite(e.number)) Refuse("a number cell cannot hold NaN or infinity");
+    if (e.kind == CellEdit::Kind::Number && !std::isfinite(e.number))
+      Refuse("a number cell cannot hold NaN or infinity");
   }
   return LastEditPerCell(edits);
 }
@@ -41,7 +42,8 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
 }
 
 std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stream, std::size_t sheet_index,
-                                              std::span<const CellEdit> edits, std::vector<CopiedRange>& copied) {
+                                              std::span<const CellEdit> edits,
+                                              std::vector<CopiedRange>& copied) {
   const patch::GlobalsInfo g = patch::ScanGlobals(stream);
   if (sheet_index >= g.sheets.size()) throw XlsError(XlsErrorCode::NoSheet, "no such sheet");
   const patch::SheetPointer& target = g.sheets[sheet_index];
@@ -83,14 +85,16 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
     if (position < reached) Bad("a sheet starts inside another sheet");
     int depth = 0;
     for (std::size_t pos = position;;) {
-      if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
+      if (pos >= stream.size())
+        throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
       const Record r = RecordAt(stream, pos);
       pos = r.end();
       reached = pos;
       if (r.id == id::kBof) ++depth;
       if (r.id == id::kEof && --depth == 0) break;
       if (r.id != id::kIndex || depth != 1 || r.data.size() < 16) continue;
-      std::uint8_t* d = out.data() + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(r.offset) + delta) + 4;
+      std::uint8_t* d =
+          out.data() + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(r.offset) + delta) + 4;
       // Values come from the original record, so a sheet listed twice is not shifted twice.
       const std::uint8_t* old = r.data.data();
       PutU32(d + 12, patch::SheetEmitter::Shift(U32(old + 12), old_end, delta));

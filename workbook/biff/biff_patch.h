@@ -20,8 +20,8 @@ struct CellEdit {
   std::uint16_t row = 0;  // 0-based
   std::uint16_t col = 0;  // 0-based
   Kind kind = Kind::Clear;
-  std::string text;       // Kind::Text, UTF-8; written as a string cell even when it reads as a number
-  double number = 0;      // Kind::Number
+  std::string text;   // Kind::Text, UTF-8; written as a string cell even when it reads as a number
+  double number = 0;  // Kind::Number
 };
 
 // `size` bytes that a patch took over unchanged from old offset `from` to new offset `to`.
@@ -46,6 +46,7 @@ std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stre
                                               std::span<const CellEdit> edits);
 // The same; `copied` receives the sheet's byte ranges that went over unchanged, in stream order.
 std::vector<std::uint8_t> PatchWorkbookStream(std::span<const std::uint8_t> stream, std::size_t sheet_index,
-                                              std::span<const CellEdit> edits, std::vector<CopiedRange>& copied);
+                                              std::span<const CellEdit> edits,
+                                              std::vector<CopiedRange>& copied);
 
 }  // namespace velumin::xls

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "workbook/biff/biff_format.h"
 #include "core/unicode.h"
+#include "workbook/biff/biff_format.h"
 
 namespace velumin::xls {
 namespace {
@@ -152,7 +152,8 @@ void ReadSst(std::span<const std::span<const std::uint8_t>> segs, TextStore& sto
     text_total += s.size();
     if (text_total > kTextBudget) TooMuchText();
     sst.push_back(store.Add(s));
-    if (!r.Skip(4 * static_cast<std::size_t>(runs)) || !r.Skip(ext)) Bad("SST string tail longer than its records");
+    if (!r.Skip(4 * static_cast<std::size_t>(runs)) || !r.Skip(ext))
+      Bad("SST string tail longer than its records");
   }
 }
 
@@ -168,7 +169,7 @@ struct Globals {
   std::vector<BoundSheet> sheets;
   std::shared_ptr<TextStore> texts = std::make_shared<TextStore>();
   std::vector<std::string_view> sst;  // in `texts`
-  std::size_t sst_bytes = 0;  // the shared strings' text, counted against the budget
+  std::size_t sst_bytes = 0;          // the shared strings' text, counted against the budget
   std::vector<bool> xf_is_date;
 };
 
@@ -181,7 +182,8 @@ Globals ReadGlobals(std::span<const std::uint8_t> stream) {
   std::vector<std::span<const std::uint8_t>> segs;
   std::size_t pos = RecordAt(stream, 0).end();
   for (;;) {
-    if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside the globals");
+    if (pos >= stream.size())
+      throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside the globals");
     const Record r = RecordAt(stream, pos);
     pos = r.end();
     const std::uint8_t* d = r.data.data();
@@ -246,7 +248,8 @@ class SheetReader {
     std::size_t pos = bof.end();
     int nested = 0;  // depth inside embedded chart substreams
     for (;;) {
-      if (pos >= stream_.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
+      if (pos >= stream_.size())
+        throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
       const Record r = RecordAt(stream_, pos);
       pos = r.end();
       if (nested > 0) {
@@ -285,7 +288,8 @@ class SheetReader {
   void Reserve(const Record& r) {
     if (r.data.size() < 12 || !cells_.empty()) return;
     const std::uint32_t rows = U32(r.data.data() + 4) - std::min(U32(r.data.data() + 4), U32(r.data.data()));
-    const std::uint32_t cols = U16(r.data.data() + 10) - std::min(U16(r.data.data() + 10), U16(r.data.data() + 8));
+    const std::uint32_t cols =
+        U16(r.data.data() + 10) - std::min(U16(r.data.data() + 10), U16(r.data.data() + 8));
     // The used range is only a hint: never reserve more than the remaining records can hold.
     const std::size_t cap = (stream_.size() - r.end()) / 14;
     cells_.reserve(std::min<std::size_t>(static_cast<std::size_t>(rows) * cols, cap));
@@ -353,10 +357,12 @@ class SheetReader {
         need(12);
         const std::size_t count = (n - 6) / 6;
         const std::uint16_t first = U16(d + 2);
-        if ((n - 6) % 6 != 0 || U16(d + n - 2) + 1u != first + count) Bad("MULRK columns do not match its length");
+        if ((n - 6) % 6 != 0 || U16(d + n - 2) + 1u != first + count)
+          Bad("MULRK columns do not match its length");
         for (std::size_t i = 0; i < count; ++i) {
           const std::uint8_t* e = d + 4 + 6 * i;
-          Add(U16(d), static_cast<std::uint16_t>(first + i), U16(e), CellKind::Number, biff::RkValue(U32(e + 2)));
+          Add(U16(d), static_cast<std::uint16_t>(first + i), U16(e), CellKind::Number,
+              biff::RkValue(U32(e + 2)));
         }
         break;
       }
@@ -462,8 +468,9 @@ WorkbookModel ReadWorkbookStream(std::span<const std::uint8_t> stream) {
   for (std::size_t i = 0; i < model.sheets.size(); ++i) {
     if (model.sheets[i].is_worksheet) order.push_back(i);
   }
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return model.sheets[a].bof_offset < model.sheets[b].bof_offset; });
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return model.sheets[a].bof_offset < model.sheets[b].bof_offset;
+  });
   std::size_t end = g.end;
   std::size_t text_total = g.sst_bytes;
   for (const std::size_t i : order) {

@@ -25,23 +25,29 @@ using Bytes = std::span<const std::uint8_t>;
 // ---- the full comparison ------------------------------------------------------------------------
 
 bool SameCell(const Cell& a, const Cell& b) {
-  return a.row == b.row && a.col == b.col && a.kind == b.kind && std::memcmp(&a.number, &b.number, sizeof a.number) == 0 &&
-         a.text() == b.text() && a.xf == b.xf && a.is_date == b.is_date && a.is_formula == b.is_formula;
+  return a.row == b.row && a.col == b.col && a.kind == b.kind &&
+         std::memcmp(&a.number, &b.number, sizeof a.number) == 0 && a.text() == b.text() && a.xf == b.xf &&
+         a.is_date == b.is_date && a.is_formula == b.is_formula;
 }
 
 // The patched sheet must hold exactly the old cells with the edits applied (sorted, one per cell),
 // every other sheet exactly its old cells.
-void CompareInFull(Bytes before_stream, Bytes after_stream, std::size_t sheet_index, const std::vector<CellEdit>& edits) {
+void CompareInFull(Bytes before_stream, Bytes after_stream, std::size_t sheet_index,
+                   const std::vector<CellEdit>& edits) {
   const WorkbookModel before = ReadWorkbookStream(before_stream);
   const WorkbookModel after = ReadWorkbookStream(after_stream);
-  auto fail = [](const std::string& what) { throw XlsError(XlsErrorCode::Unsupported, "patch check failed: " + what); };
-  if (before.sheets.size() != after.sheets.size() || before.date1904 != after.date1904) fail("sheet list changed");
+  auto fail = [](const std::string& what) {
+    throw XlsError(XlsErrorCode::Unsupported, "patch check failed: " + what);
+  };
+  if (before.sheets.size() != after.sheets.size() || before.date1904 != after.date1904)
+    fail("sheet list changed");
   for (std::size_t k = 0; k < before.sheets.size(); ++k) {
     const Sheet& a = before.sheets[k];
     const Sheet& b = after.sheets[k];
     if (a.name != b.name || a.is_worksheet != b.is_worksheet) fail("sheet list changed");
     if (k != sheet_index) {
-      if (a.cells.size() != b.cells.size() || !std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), SameCell)) {
+      if (a.cells.size() != b.cells.size() ||
+          !std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), SameCell)) {
         fail("another sheet changed");
       }
       continue;
@@ -61,7 +67,8 @@ void CompareInFull(Bytes before_stream, Bytes after_stream, std::size_t sheet_in
       } else if (edit->kind == CellEdit::Kind::Clear) {
         if (new_cell) fail("a cleared cell still holds a value");
       } else if (edit->kind == CellEdit::Kind::Text) {
-        if (!new_cell || new_cell->kind != CellKind::Text || new_cell->text() != edit->text || new_cell->is_formula) {
+        if (!new_cell || new_cell->kind != CellKind::Text || new_cell->text() != edit->text ||
+            new_cell->is_formula) {
           fail("a text cell reads back wrong");
         }
       } else if (!new_cell || new_cell->kind != CellKind::Number || !(new_cell->number == edit->number) ||
@@ -126,13 +133,21 @@ enum class Role { Bookkeeping, Dimensions, Blank, Value, Other };
 // What a record is to the cell table between the copied ranges.
 Role RoleOf(std::uint16_t record_id) {
   switch (record_id) {
-    case id::kRow: case id::kDbCell: case id::kIndex:
+    case id::kRow:
+    case id::kDbCell:
+    case id::kIndex:
       return Role::Bookkeeping;
     case id::kDimensions:
       return Role::Dimensions;
-    case id::kBlank: case id::kMulBlank:
+    case id::kBlank:
+    case id::kMulBlank:
       return Role::Blank;
-    case id::kNumber: case id::kRk: case id::kMulRk: case id::kLabelSst: case id::kLabel: case id::kRString:
+    case id::kNumber:
+    case id::kRk:
+    case id::kMulRk:
+    case id::kLabelSst:
+    case id::kLabel:
+    case id::kRString:
     case id::kBoolErr:
       return Role::Value;
     default:
@@ -202,8 +217,13 @@ class Proof {
  public:
   Proof(Bytes old_stream, Bytes new_stream, std::size_t sheet_index, std::span<const CellEdit> edits,
         std::span<const CopiedRange> copied)
-      : old_(old_stream), new_(new_stream), sheet_index_(sheet_index), edits_(LastEditPerCell(edits)),
-        copied_(copied), found_(edits_.size(), 0), edited_rows_(65536 / 64, 0) {
+      : old_(old_stream),
+        new_(new_stream),
+        sheet_index_(sheet_index),
+        edits_(LastEditPerCell(edits)),
+        copied_(copied),
+        found_(edits_.size(), 0),
+        edited_rows_(65536 / 64, 0) {
     for (const CellEdit& e : edits_) edited_rows_[e.row / 64] |= std::uint64_t{1} << (e.row % 64);
   }
 
@@ -336,10 +356,11 @@ class Proof {
   bool EditedRow(std::uint16_t row) const { return (edited_rows_[row / 64] >> (row % 64)) & 1; }
 
   const CellEdit* EditAt(std::uint16_t row, std::uint16_t col, std::size_t* index) const {
-    const auto it = std::lower_bound(edits_.begin(), edits_.end(), std::pair<std::uint16_t, std::uint16_t>(row, col),
-                                     [](const CellEdit& e, const std::pair<std::uint16_t, std::uint16_t>& key) {
-                                       return e.row != key.first ? e.row < key.first : e.col < key.second;
-                                     });
+    const auto it =
+        std::lower_bound(edits_.begin(), edits_.end(), std::pair<std::uint16_t, std::uint16_t>(row, col),
+                         [](const CellEdit& e, const std::pair<std::uint16_t, std::uint16_t>& key) {
+                           return e.row != key.first ? e.row < key.first : e.col < key.second;
+                         });
     if (it == edits_.end() || it->row != row || it->col != col) return nullptr;
     *index = static_cast<std::size_t>(it - edits_.begin());
     return &*it;
@@ -446,15 +467,17 @@ class Proof {
       if (r.data.size() < 6) continue;  // not a cell, or one the old stream could not hold either
       const std::uint8_t* d = r.data.data();
       if (!EditedRow(U16(d))) {
-        if (r.id == id::kFormula) pending_ = r.data.size() >= 14 && U16(d + 2) < biff::kColumnLimit &&
-                                             U16(d + 12) == 0xFFFF && d[6] == 0;
+        if (r.id == id::kFormula)
+          pending_ =
+              r.data.size() >= 14 && U16(d + 2) < biff::kColumnLimit && U16(d + 12) == 0xFFFF && d[6] == 0;
         continue;
       }
       const Role role = RoleOf(r.id);
       std::size_t index;
       if (r.id == id::kFormula) {
         Need(!EditAt(U16(d), U16(d + 2), &index));
-        pending_ = r.data.size() >= 14 && U16(d + 2) < biff::kColumnLimit && U16(d + 12) == 0xFFFF && d[6] == 0;
+        pending_ =
+            r.data.size() >= 14 && U16(d + 2) < biff::kColumnLimit && U16(d + 12) == 0xFFFF && d[6] == 0;
       } else if (role == Role::Value) {
         values_.clear();
         DecodeValues(r, values_);
@@ -483,8 +506,9 @@ class Proof {
 
 std::vector<CellEdit> LastEditPerCell(std::span<const CellEdit> edits) {
   std::vector<CellEdit> list(edits.begin(), edits.end());
-  std::stable_sort(list.begin(), list.end(),
-                   [](const CellEdit& a, const CellEdit& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  std::stable_sort(list.begin(), list.end(), [](const CellEdit& a, const CellEdit& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
   std::vector<CellEdit> out;
   out.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -514,8 +538,9 @@ void VerifyPatchedStream(std::span<const std::uint8_t> old_stream, std::span<con
   VerifyPatchedStreamInFull(old_stream, new_stream, sheet_index, edits);
 }
 
-void VerifyPatchedStreamInFull(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
-                               std::size_t sheet_index, std::span<const CellEdit> edits) {
+void VerifyPatchedStreamInFull(std::span<const std::uint8_t> old_stream,
+                               std::span<const std::uint8_t> new_stream, std::size_t sheet_index,
+                               std::span<const CellEdit> edits) {
   CompareInFull(old_stream, new_stream, sheet_index, LastEditPerCell(edits));
 }
 

@@ -42,8 +42,9 @@ void VerifyPatchedStream(std::span<const std::uint8_t> old_stream, std::span<con
                          std::span<const CopiedRange> copied);
 
 // The same verdict from reading both streams in full with the BIFF8 reader, whatever was copied.
-void VerifyPatchedStreamInFull(std::span<const std::uint8_t> old_stream, std::span<const std::uint8_t> new_stream,
-                               std::size_t sheet_index, std::span<const CellEdit> edits);
+void VerifyPatchedStreamInFull(std::span<const std::uint8_t> old_stream,
+                               std::span<const std::uint8_t> new_stream, std::size_t sheet_index,
+                               std::span<const CellEdit> edits);
 
 // The quick proof on its own. True when it proves that new_stream is old_stream with the edits:
 //   - the globals are byte-identical apart from the sheet positions in BOUNDSHEET, and every

@@ -54,7 +54,8 @@ std::uint32_t SheetEmitter::Remap(std::uint32_t v, std::int64_t delta) const {
 
 // The new offset of old offset v, if what it points at went into the output.
 std::optional<std::size_t> SheetEmitter::NewPosition(std::size_t v) const {
-  const auto moved = std::lower_bound(moved_.begin(), moved_.end(), std::pair<std::size_t, std::size_t>(v, 0));
+  const auto moved =
+      std::lower_bound(moved_.begin(), moved_.end(), std::pair<std::size_t, std::size_t>(v, 0));
   if (moved != moved_.end() && moved->first == v) return moved->second;
   auto range = std::upper_bound(copied_.begin(), copied_.end(), v,
                                 [](std::size_t at, const CopiedRange& c) { return at < c.from; });

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "workbook/biff/patch_stages.h"
 #include "core/unicode.h"
+#include "workbook/biff/patch_stages.h"
 
 namespace velumin::xls::patch {
 namespace {
@@ -31,7 +31,8 @@ Bytes CellHeader(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::si
 // Text goes into an inline-string LABEL record rather than a LABELSST: the shared string table,
 // its EXTSST and the globals stay byte-identical (the SST's total reference count may then be off
 // by the replaced cells, which readers do not rely on).
-void AppendLabel(Bytes& out, std::uint16_t row, std::uint16_t col, std::uint16_t xf, const std::string& text) {
+void AppendLabel(Bytes& out, std::uint16_t row, std::uint16_t col, std::uint16_t xf,
+                 const std::string& text) {
   const std::optional<std::u16string> utf16 = CheckedUtf8ToUtf16(text);
   if (!utf16) Refuse("cell text is not valid UTF-8");
   const std::u16string& units = *utf16;
@@ -145,8 +146,9 @@ class Planner {
       const std::size_t width = rk ? 6 : 2;
       std::size_t run_start = u.first;
       auto flush = [&](std::size_t upto) {
-        AppendRun(out, rk, u.row, static_cast<std::uint16_t>(run_start),
-                  std::span<const std::uint8_t>(d + 4 + (run_start - u.first) * width, (upto - run_start) * width));
+        AppendRun(
+            out, rk, u.row, static_cast<std::uint16_t>(run_start),
+            std::span<const std::uint8_t>(d + 4 + (run_start - u.first) * width, (upto - run_start) * width));
       };
       std::size_t k = 0;
       for (std::size_t col = u.first; col <= u.last; ++col) {
@@ -156,7 +158,9 @@ class Planner {
         if (!e) continue;
         const std::uint16_t xf = U16(d + 4 + (col - u.first) * width);
         // Emptying a blank that keeps a format changes nothing.
-        if (!rk && e->kind == CellEdit::Kind::Clear && xf != DefaultXf(u.row, static_cast<std::uint16_t>(col))) continue;
+        if (!rk && e->kind == CellEdit::Kind::Clear &&
+            xf != DefaultXf(u.row, static_cast<std::uint16_t>(col)))
+          continue;
         flush(col);
         AppendEdit(out, *e, xf);
         run_start = col + 1;
@@ -306,7 +310,8 @@ class Planner {
     }
     if (!sv_.uses_dbcell) return before ? before : after;
     bool aligned = true;
-    for (const std::size_t k : with_rows) aligned = aligned && order[k]->min_row / 32 == order[k]->max_row / 32;
+    for (const std::size_t k : with_rows)
+      aligned = aligned && order[k]->min_row / 32 == order[k]->max_row / 32;
     auto fits = [&](const Block* b) {
       if (!b || b->row_count() >= limit) return false;
       if (aligned) return b->min_row / 32 == row / 32;

@@ -34,8 +34,16 @@ inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 inline bool IsCellRecord(std::uint16_t i) {
   namespace id = biff::id;
   switch (i) {
-    case id::kNumber: case id::kRk: case id::kMulRk: case id::kLabelSst: case id::kLabel:
-    case id::kRString: case id::kBlank: case id::kMulBlank: case id::kBoolErr: case id::kFormula:
+    case id::kNumber:
+    case id::kRk:
+    case id::kMulRk:
+    case id::kLabelSst:
+    case id::kLabel:
+    case id::kRString:
+    case id::kBlank:
+    case id::kMulBlank:
+    case id::kBoolErr:
+    case id::kFormula:
       return true;
     default:
       return false;
@@ -90,8 +98,8 @@ struct Block {
   std::size_t begin = 0, end = 0;  // byte range of an existing block
   int depth = 0;                   // chart nesting before its first record
   std::optional<std::size_t> dbcell;
-  std::size_t old_rows = 0;        // its ROW records
-  int last_row = -1;               // of the latest ROW record
+  std::size_t old_rows = 0;  // its ROW records
+  int last_row = -1;         // of the latest ROW record
   std::vector<NewRow> new_rows;
   std::vector<NewCell> new_cells;
   bool touched = false;
@@ -135,10 +143,10 @@ struct ColInfo {
 // blocks that may take new rows) is kept; the rest is only counted.
 struct SheetSurvey {
   std::span<const std::uint8_t> s;
-  std::size_t start = 0, end = 0;           // the sheet's substream: its BOF, after its EOF
-  std::vector<std::uint64_t> edited_rows;   // bit per row
-  std::vector<Unit> units;                  // cells of edited rows
-  std::vector<std::size_t> sorted_units;    // into units, by (row, first column)
+  std::size_t start = 0, end = 0;                           // the sheet's substream: its BOF, after its EOF
+  std::vector<std::uint64_t> edited_rows;                   // bit per row
+  std::vector<Unit> units;                                  // cells of edited rows
+  std::vector<std::size_t> sorted_units;                    // into units, by (row, first column)
   std::vector<std::pair<std::uint16_t, std::size_t>> rows;  // (row, ROW record) of edited rows, by row
   std::vector<std::size_t> dbcells;
   std::vector<std::size_t> indexes;
@@ -146,11 +154,11 @@ struct SheetSurvey {
   std::vector<ColInfo> colinfo;
   std::uint16_t default_height = 0x00FF;
   bool uses_dbcell = false;
-  bool has_place = true;                    // a cell table can be started where there is none
+  bool has_place = true;                         // a cell table can be started where there is none
   std::size_t region_begin = 0, region_end = 0;  // the cell table's bytes
   std::vector<std::unique_ptr<Block>> blocks;
-  std::vector<Block*> order;                // blocks in output order; the plan adds new ones
-  std::vector<Block*> existing;             // the sheet's own blocks, in stream order
+  std::vector<Block*> order;     // blocks in output order; the plan adds new ones
+  std::vector<Block*> existing;  // the sheet's own blocks, in stream order
 
   const std::uint8_t* Data(std::size_t offset) const { return s.data() + offset + 4; }
   std::size_t SizeAt(std::size_t offset) const { return biff::U16(s.data() + offset + 2); }
@@ -164,7 +172,8 @@ struct SheetSurvey {
 };
 
 // Walks the worksheet whose BOF is at `start` for the given edits (sorted by cell).
-SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start, std::span<const CellEdit> edits);
+SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start,
+                        std::span<const CellEdit> edits);
 
 // What the edits change. The new rows and cells go into the survey's blocks, new blocks into its
 // order.
@@ -207,7 +216,8 @@ class SheetEmitter {
   void EmitNewRows(Bytes& out, const Block& b, std::size_t anchor, std::vector<Placed>& rows);
   void EmitNewCells(Bytes& out, const Block& b, std::size_t anchor, std::vector<Placed>& cells);
   void EmitBlock(Bytes& out, const Block& b);
-  void FillDbCell(Bytes& out, std::size_t at, const std::vector<Placed>& rows, const std::vector<Placed>& cells);
+  void FillDbCell(Bytes& out, std::size_t at, const std::vector<Placed>& rows,
+                  const std::vector<Placed>& cells);
   bool IndexConsistent(std::size_t i) const;
   std::size_t IndexEntries(std::size_t i) const;
   void FillIndexes(Bytes& out);

@@ -21,7 +21,8 @@ GlobalsInfo ScanGlobals(std::span<const std::uint8_t> stream) {
   Record r = RecordAt(stream, 0);
   biff::CheckBof(r, biff::kBofGlobals);
   for (std::size_t pos = r.end();;) {
-    if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside the globals");
+    if (pos >= stream.size())
+      throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside the globals");
     r = RecordAt(stream, pos);
     pos = r.end();
     if (r.id == id::kEof) {
@@ -29,7 +30,8 @@ GlobalsInfo ScanGlobals(std::span<const std::uint8_t> stream) {
       for (const SheetPointer& p : g.sheets) biff::CheckSheetPosition(stream, p.position);
       return g;
     }
-    if (r.id == id::kFilePass) throw XlsError(XlsErrorCode::Encrypted, "the workbook is protected with a password");
+    if (r.id == id::kFilePass)
+      throw XlsError(XlsErrorCode::Encrypted, "the workbook is protected with a password");
     if (r.id == id::kBoundSheet) {
       if (r.data.size() < 8) Bad("BOUNDSHEET too short");
       g.sheets.push_back({r.offset, U32(r.data.data()), r.data[5]});
@@ -40,7 +42,8 @@ GlobalsInfo ScanGlobals(std::span<const std::uint8_t> stream) {
   }
 }
 
-SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start, std::span<const CellEdit> edits) {
+SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start,
+                        std::span<const CellEdit> edits) {
   SheetSurvey sv;
   sv.s = stream;
   sv.start = start;
@@ -185,7 +188,8 @@ SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start,
   sv.existing = sv.order;
   // Both are in order already in every file written by a spreadsheet program.
   const auto by_row = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(sv.rows.begin(), sv.rows.end(), by_row)) std::stable_sort(sv.rows.begin(), sv.rows.end(), by_row);
+  if (!std::is_sorted(sv.rows.begin(), sv.rows.end(), by_row))
+    std::stable_sort(sv.rows.begin(), sv.rows.end(), by_row);
   sv.sorted_units.resize(sv.units.size());
   for (std::size_t k = 0; k < sv.units.size(); ++k) sv.sorted_units[k] = k;
   const auto by_cell = [&](std::size_t a, std::size_t b) {

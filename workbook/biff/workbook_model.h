@@ -39,8 +39,8 @@ struct Cell {
   std::uint16_t col = 0;  // 0-based column
   std::uint16_t xf = 0;   // format index
   CellKind kind = CellKind::Number;
-  bool is_date = false;   // Number whose format is a date/time format
-  bool is_formula = false;// value is a formula's cached result (read-only to updates)
+  bool is_date = false;     // Number whose format is a date/time format
+  bool is_formula = false;  // value is a formula's cached result (read-only to updates)
 
  private:
   // The text as a pointer and a 32-bit size rather than a string_view: the size fills what would
@@ -48,7 +48,7 @@ struct Cell {
   std::uint32_t text_size_ = 0;
 
  public:
-  double number = 0;      // Number; Boolean as 0/1; Error code
+  double number = 0;  // Number; Boolean as 0/1; Error code
 
   // Text, in UTF-8, held by the sheet's text store.
   std::string_view text() const { return {text_, text_size_}; }
@@ -63,10 +63,10 @@ struct Cell {
 static_assert(sizeof(void*) != 8 || sizeof(Cell) == 32);
 
 struct Sheet {
-  std::string name;            // UTF-8
-  std::uint32_t bof_offset = 0;// stream offset of the sheet's BOF (from BOUNDSHEET)
-  bool is_worksheet = true;    // false for chart sheets, macro sheets ...
-  std::vector<Cell> cells;     // value cells only (no BLANK/MULBLANK), sorted by (row, col)
+  std::string name;                  // UTF-8
+  std::uint32_t bof_offset = 0;      // stream offset of the sheet's BOF (from BOUNDSHEET)
+  bool is_worksheet = true;          // false for chart sheets, macro sheets ...
+  std::vector<Cell> cells;           // value cells only (no BLANK/MULBLANK), sorted by (row, col)
   std::shared_ptr<TextStore> texts;  // holds every cell's text; shared by the workbook's sheets
 
   // Stores a text for a cell of this sheet.
@@ -78,7 +78,7 @@ struct Sheet {
 
 struct WorkbookModel {
   bool date1904 = false;
-  std::vector<Sheet> sheets;   // in BOUNDSHEET order
+  std::vector<Sheet> sheets;  // in BOUNDSHEET order
 };
 
 }  // namespace velumin::xls

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "workbook/cfb/cfb_format.h"
 #include "core/unicode.h"
+#include "workbook/cfb/cfb_format.h"
 #include "workbook/cfb/compound_file.h"
 
 namespace velumin::xls {
@@ -124,8 +124,10 @@ std::vector<std::uint8_t> CompoundFile::Build(
     if (d.size() < kMiniCutoff) {
       const std::uint64_t n = CeilDiv(d.size(), kMiniSectorSize);
       it.start = next_mini;
-      for (std::uint64_t i = 0; i < n; ++i, ++next_mini) minifat[next_mini] = i + 1 < n ? next_mini + 1 : kEndOfChain;
-      std::memcpy(sector(ministream_start) + static_cast<std::uint64_t>(it.start) * kMiniSectorSize, d.data(), d.size());
+      for (std::uint64_t i = 0; i < n; ++i, ++next_mini)
+        minifat[next_mini] = i + 1 < n ? next_mini + 1 : kEndOfChain;
+      std::memcpy(sector(ministream_start) + static_cast<std::uint64_t>(it.start) * kMiniSectorSize, d.data(),
+                  d.size());
     } else {
       it.start = chain(CeilDiv(d.size(), ss));
       std::memcpy(sector(it.start), d.data(), d.size());
@@ -144,7 +146,7 @@ std::vector<std::uint8_t> CompoundFile::Build(
   std::vector<std::array<std::uint32_t, 2>> links(items.size(), {kNoStream, kNoStream});
   std::vector<int> depth_of(items.size(), 0);
   std::function<std::uint32_t(std::size_t, std::size_t, int)> build = [&](std::size_t lo, std::size_t hi,
-                                                                           int depth) -> std::uint32_t {
+                                                                          int depth) -> std::uint32_t {
     if (lo >= hi) return kNoStream;
     const std::size_t mid = lo + (hi - lo) / 2;
     const std::uint32_t id = order[mid];
@@ -182,8 +184,8 @@ std::vector<std::uint8_t> CompoundFile::Build(
   write_entry(0, u"Root Entry", kTypeRoot, 1, kNoStream, kNoStream, tree_root,
               mini_bytes ? ministream_start : kEndOfChain, mini_bytes);
   for (std::uint32_t i = 0; i < items.size(); ++i)
-    write_entry(i + 1, items[i].name, kTypeStream, color[i], links[i][0], links[i][1], kNoStream, items[i].start,
-                items[i].data->size());
+    write_entry(i + 1, items[i].name, kTypeStream, color[i], links[i][0], links[i][1], kNoStream,
+                items[i].start, items[i].data->size());
   // Unused entries of the last directory sector: no siblings, no child.
   for (std::uint64_t i = items.size() + 1; i < dir_sectors * (ss / kDirEntrySize); ++i) {
     std::uint8_t* e = entry(static_cast<std::uint32_t>(i));

@@ -122,10 +122,10 @@ struct CompoundFile::Parsed {
   std::vector<std::uint32_t> minifat_sectors;
   std::vector<std::uint32_t> dir_sectors;
   std::vector<cfb::DirEntry> entries;
-  std::vector<std::uint32_t> root_streams;   // entry indices of root-level streams, in tree order
-  std::vector<std::uint32_t> all_streams;    // every stream reachable from the root, nested ones too
-  bool nested_tree_damaged = false;          // a storage below the root has a broken tree
-  std::vector<std::uint32_t> mini_sectors;   // the mini stream's sectors (root entry's chain)
+  std::vector<std::uint32_t> root_streams;  // entry indices of root-level streams, in tree order
+  std::vector<std::uint32_t> all_streams;   // every stream reachable from the root, nested ones too
+  bool nested_tree_damaged = false;         // a storage below the root has a broken tree
+  std::vector<std::uint32_t> mini_sectors;  // the mini stream's sectors (root entry's chain)
   std::uint64_t mini_size = 0;
 
   std::uint64_t EntriesPerSector() const { return sector_size / 4; }

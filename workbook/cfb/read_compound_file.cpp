@@ -172,7 +172,8 @@ void ReadMini(const std::vector<std::uint8_t>& bytes, Parsed& p) {
   const DirEntry& root = p.entries[0];
   p.mini_size = root.size;
   if (p.mini_size > 0) {
-    p.mini_sectors = reader.Walk(root.start, CeilDiv(p.mini_size, p.sector_size), ChainReader::Tail::Lenient, "mini stream");
+    p.mini_sectors = reader.Walk(root.start, CeilDiv(p.mini_size, p.sector_size), ChainReader::Tail::Lenient,
+                                 "mini stream");
   }
   const std::uint32_t first = U32(h + kHdrFirstMiniFat);
   if (first != kEndOfChain && first != kFreeSect && U32(h + kHdrNumMiniFat) > 0) {
@@ -218,23 +219,28 @@ int CompoundFile::version() const { return parsed_->version; }
 
 std::vector<std::string> CompoundFile::StreamNames() const {
   std::vector<std::string> names;
-  for (const std::uint32_t id : parsed_->root_streams) names.push_back(Utf16ToUtf8(parsed_->entries[id].name));
+  for (const std::uint32_t id : parsed_->root_streams)
+    names.push_back(Utf16ToUtf8(parsed_->entries[id].name));
   return names;
 }
 
-bool CompoundFile::HasStream(const std::string& name) const { return FindRootStream(*parsed_, name) != nullptr; }
+bool CompoundFile::HasStream(const std::string& name) const {
+  return FindRootStream(*parsed_, name) != nullptr;
+}
 
 std::optional<std::span<const std::uint8_t>> CompoundFile::StreamInPlace(const std::string& name) const {
   const DirEntry* e = FindRootStream(*parsed_, name);
   if (!e) Fail(XlsErrorCode::NoWorkbookStream, "the file holds no stream named " + name);
   if (e->size < kMiniCutoff) return std::nullopt;  // mini sectors are not worth it
   const ChainReader reader(bytes_, *parsed_);
-  const auto chain = reader.Walk(e->start, CeilDiv(e->size, parsed_->sector_size), ChainReader::Tail::Stop, "stream");
+  const auto chain =
+      reader.Walk(e->start, CeilDiv(e->size, parsed_->sector_size), ChainReader::Tail::Stop, "stream");
   for (std::size_t i = 1; i < chain.size(); ++i)
     if (chain[i] != chain[i - 1] + 1) return std::nullopt;
   const std::uint64_t from = parsed_->SectorOffset(chain.front());
   if (from > bytes_.size() || e->size > bytes_.size() - from) reader.PastEnd(chain.back(), "stream");
-  return std::span<const std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(e->size));
+  return std::span<const std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(from),
+                                                       static_cast<std::size_t>(e->size));
 }
 
 std::vector<std::uint8_t> CompoundFile::ReadStream(const std::string& name) const {

@@ -54,8 +54,9 @@ class Editor {
     const std::uint64_t size = content.size();
     if (size >= kMiniCutoff) {
       const std::uint64_t n = CeilDiv(size, ss_);
-      std::vector<std::uint32_t> chain(own_normal.begin(),
-                                       own_normal.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(n, own_normal.size())));
+      std::vector<std::uint32_t> chain(
+          own_normal.begin(),
+          own_normal.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(n, own_normal.size())));
       while (chain.size() < n) chain.push_back(AppendSector());
       for (std::size_t i = 0; i < own_normal.size(); ++i)
         if (i >= chain.size()) Free(own_normal[i]);
@@ -69,10 +70,12 @@ class Editor {
     } else {
       for (const std::uint32_t s : own_normal) Free(s);
       const std::uint64_t n = CeilDiv(size, kMiniSectorSize);
-      std::vector<std::uint32_t> chain(own_mini.begin(),
-                                       own_mini.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(n, own_mini.size())));
+      std::vector<std::uint32_t> chain(
+          own_mini.begin(),
+          own_mini.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(n, own_mini.size())));
       // Free mini sectors inside the mini stream are taken before it grows.
-      for (std::uint32_t m = 0; chain.size() < n && m < minifat_.size() && (m + 1ull) * kMiniSectorSize <= mini_size_; ++m)
+      for (std::uint32_t m = 0;
+           chain.size() < n && m < minifat_.size() && (m + 1ull) * kMiniSectorSize <= mini_size_; ++m)
         if (minifat_[m] == kFreeSect && mini_owner_[m] == 0) {
           mini_owner_[m] = 1;
           chain.push_back(m);
@@ -85,7 +88,8 @@ class Editor {
         const std::size_t from = i * kMiniSectorSize;
         const std::uint64_t pos = static_cast<std::uint64_t>(chain[i]) * kMiniSectorSize;
         WriteSector(mini_sectors_[pos / ss_], pos % ss_,
-                    content.subspan(from, std::min<std::size_t>(kMiniSectorSize, size - from)), kMiniSectorSize);
+                    content.subspan(from, std::min<std::size_t>(kMiniSectorSize, size - from)),
+                    kMiniSectorSize);
       }
       if (!chain.empty()) start = chain.front();
     }
@@ -100,7 +104,8 @@ class Editor {
   // A sector claimed twice means two parts of the file overlap: writing one would change the other.
   void MarkOwners(std::uint32_t index) {
     if (p_.nested_tree_damaged)
-      Fail(XlsErrorCode::Unsupported, "part of the directory is damaged: cannot tell whose sectors are whose");
+      Fail(XlsErrorCode::Unsupported,
+           "part of the directory is damaged: cannot tell whose sectors are whose");
     owner_.assign(sector_count_, 0);
     mini_owner_.assign(std::max<std::uint64_t>(minifat_.size(), CeilDiv(mini_size_, kMiniSectorSize)), 0);
     for (const auto* table : {&p_.fat_sectors, &p_.difat_sectors, &p_.dir_sectors, &p_.minifat_sectors}) {
@@ -163,14 +168,16 @@ class Editor {
   }
 
   // Writes data at offset in sector s and zero-fills up to `span` bytes.
-  void WriteSector(std::uint32_t s, std::size_t offset, std::span<const std::uint8_t> data, std::size_t span) {
+  void WriteSector(std::uint32_t s, std::size_t offset, std::span<const std::uint8_t> data,
+                   std::size_t span) {
     std::uint8_t* q = SectorData(s) + offset;
     std::memcpy(q, data.data(), data.size());
     std::memset(q + data.size(), 0, span - data.size());
   }
 
   std::uint32_t NewSectorId() {
-    if (sector_count_ >= kMaxRegSect) Fail(XlsErrorCode::Unsupported, "the file would grow past its size limit");
+    if (sector_count_ >= kMaxRegSect)
+      Fail(XlsErrorCode::Unsupported, "the file would grow past its size limit");
     const auto s = static_cast<std::uint32_t>(sector_count_++);
     out_.resize(p_.header_size + sector_count_ * ss_, 0);
     owner_.push_back(1);
@@ -338,7 +345,8 @@ std::vector<std::uint8_t> CompoundFile::WithStreamReplaced(const std::string& na
         throw XlsError(XlsErrorCode::Corrupt, "another stream changed");
     }
   } catch (const XlsError& e) {
-    Fail(XlsErrorCode::Unsupported, std::string("the changed file does not read back as intended: ") + e.what());
+    Fail(XlsErrorCode::Unsupported,
+         std::string("the changed file does not read back as intended: ") + e.what());
   }
   return result;
 }

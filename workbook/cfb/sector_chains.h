@@ -31,7 +31,8 @@ class ChainReader {
   // stream's unused tail is not worth refusing a file for); or follows them all strictly (tables
   // and the directory, which have no size of their own).
   enum class Tail { Stop, Lenient, Strict };
-  std::vector<std::uint32_t> Walk(std::uint32_t start, std::uint64_t needed, Tail tail, const char* what) const {
+  std::vector<std::uint32_t> Walk(std::uint32_t start, std::uint64_t needed, Tail tail,
+                                  const char* what) const {
     std::vector<std::uint32_t> chain;
     const std::uint32_t epoch = NextEpoch(stamps_, epoch_, p_.fat.size());
     std::uint32_t s = start;
@@ -39,7 +40,8 @@ class ChainReader {
       const bool strict = chain.size() < needed || tail == Tail::Strict;
       if (chain.size() >= needed && tail == Tail::Stop) break;
       if (s == kEndOfChain) {
-        if (chain.size() < needed) Fail(XlsErrorCode::Corrupt, std::string(what) + ": sector chain shorter than its size");
+        if (chain.size() < needed)
+          Fail(XlsErrorCode::Corrupt, std::string(what) + ": sector chain shorter than its size");
         break;
       }
       const bool bad = s > kMaxRegSect || s >= p_.fat.size() || stamps_[s] == epoch || !SectorStartsInFile(s);
@@ -67,7 +69,8 @@ class ChainReader {
   }
 
   // Follows the mini FAT chain from start for `needed` mini sectors; with to_end as in Walk.
-  std::vector<std::uint32_t> WalkMini(std::uint32_t start, std::uint64_t needed, bool to_end, const char* what) const {
+  std::vector<std::uint32_t> WalkMini(std::uint32_t start, std::uint64_t needed, bool to_end,
+                                      const char* what) const {
     std::vector<std::uint32_t> chain;
     const std::uint32_t epoch = NextEpoch(mini_stamps_, mini_epoch_, p_.minifat.size());
     const std::uint64_t mini_count = CeilDiv(p_.mini_size, kMiniSectorSize);
@@ -76,10 +79,12 @@ class ChainReader {
       const bool strict = chain.size() < needed;
       if (!strict && !to_end) break;
       if (s == kEndOfChain) {
-        if (strict) Fail(XlsErrorCode::Corrupt, std::string(what) + ": mini sector chain shorter than its size");
+        if (strict)
+          Fail(XlsErrorCode::Corrupt, std::string(what) + ": mini sector chain shorter than its size");
         break;
       }
-      const bool bad = s > kMaxRegSect || s >= p_.minifat.size() || s >= mini_count || mini_stamps_[s] == epoch;
+      const bool bad =
+          s > kMaxRegSect || s >= p_.minifat.size() || s >= mini_count || mini_stamps_[s] == epoch;
       if (bad) {
         if (!strict) break;
         if (s < p_.minifat.size() && mini_stamps_[s] == epoch)

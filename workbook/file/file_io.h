@@ -61,7 +61,7 @@ struct Info {
   // The status change time: moves with every write, also one whose modification time was put back.
   std::int64_t ctime_sec = 0;
   std::int64_t ctime_nsec = 0;
-  std::uint32_t mode = 0;        // POSIX permission bits
+  std::uint32_t mode = 0;  // POSIX permission bits
   std::uint32_t uid = 0, gid = 0;
   std::uint32_t attributes = 0;  // Windows file attributes
   bool owner_is_us = false;      // Windows, from an open file: its owner is the user we run as
@@ -78,14 +78,14 @@ enum class OpenMode {
 };
 
 // What kind of failure an Error is, where the policy must tell them apart.
-bool Interrupted(Error e);  // retry the call
-bool Missing(Error e);      // no such file
-bool Exists(Error e);       // a NewFile's name is taken
-bool Refused(Error e);      // no permission
-bool Busy(Error e);         // the lock is held elsewhere, or its file is being deleted: wait
-bool NoLocks(Error e);      // the file system keeps no locks (a network share without a lock service)
+bool Interrupted(Error e);     // retry the call
+bool Missing(Error e);         // no such file
+bool Exists(Error e);          // a NewFile's name is taken
+bool Refused(Error e);         // no permission
+bool Busy(Error e);            // the lock is held elsewhere, or its file is being deleted: wait
+bool NoLocks(Error e);         // the file system keeps no locks (a network share without a lock service)
 bool CannotExchange(Error e);  // the file system cannot exchange two names in one step
-bool InUse(Error e);        // another program has the file open without sharing what we ask
+bool InUse(Error e);           // another program has the file open without sharing what we ask
 std::string Message(Error e);
 // The same in Chinese, from our own table of the common failures (the system's own text follows
 // its display language, not the user's): "系统错误 N" for the rest. UTF-8.

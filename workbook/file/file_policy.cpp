@@ -15,7 +15,8 @@ void IoError(const std::string& what, io::Error error) {
                  io::ChineseMessage(error));
 }
 
-void ReadAll(const io::File& file, const std::string& name, std::uint64_t size_hint, std::vector<std::uint8_t>& bytes) {
+void ReadAll(const io::File& file, const std::string& name, std::uint64_t size_hint,
+             std::vector<std::uint8_t>& bytes) {
   // One byte of room past the expected end, so that reaching the end takes no second buffer.
   bytes.resize(static_cast<std::size_t>(std::min(size_hint, kMaxWorkbookFileBytes)) + 1);
   std::size_t done = 0;
@@ -27,7 +28,8 @@ void ReadAll(const io::File& file, const std::string& name, std::uint64_t size_h
       IoError("cannot read " + name, e);
     if (got == 0) break;
     done += got;
-    if (done > kMaxWorkbookFileBytes) throw XlsError(XlsErrorCode::Io, name + " is too large to be a workbook");
+    if (done > kMaxWorkbookFileBytes)
+      throw XlsError(XlsErrorCode::Io, name + " is too large to be a workbook");
   }
   bytes.resize(done);
 }
@@ -44,13 +46,17 @@ void WriteAll(const io::File& file, std::span<const std::uint8_t> bytes, const s
   }
 }
 
-io::File OpenRegular(const io::Folder& folder, const std::string& name, const std::string& shown, io::Info& info) {
+io::File OpenRegular(const io::Folder& folder, const std::string& name, const std::string& shown,
+                     io::Info& info) {
   io::File file;
   if (const io::Error e = Retrying([&] { return io::Open(folder, name, io::OpenMode::Read, file); }))
     IoError("cannot open " + shown, e);
-  if (const io::Error e = Retrying([&] { return io::Examine(file, info); })) IoError("cannot examine " + shown, e);
-  if (info.kind != io::Info::Kind::Regular) throw XlsError(XlsErrorCode::Io, shown + " is not a regular file");
-  if (info.size > kMaxWorkbookFileBytes) throw XlsError(XlsErrorCode::Io, shown + " is too large to be a workbook");
+  if (const io::Error e = Retrying([&] { return io::Examine(file, info); }))
+    IoError("cannot examine " + shown, e);
+  if (info.kind != io::Info::Kind::Regular)
+    throw XlsError(XlsErrorCode::Io, shown + " is not a regular file");
+  if (info.size > kMaxWorkbookFileBytes)
+    throw XlsError(XlsErrorCode::Io, shown + " is too large to be a workbook");
   return file;
 }
 

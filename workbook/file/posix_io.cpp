@@ -28,14 +28,21 @@ namespace {
 // The injected fault as the system would report it; a short transfer is not an error.
 Error Injected(Fault f) {
   switch (f) {
-    case Fault::Io: return EIO;
-    case Fault::NoSpace: return ENOSPC;
-    case Fault::Access: return EACCES;
-    case Fault::Interrupted: return EINTR;
-    case Fault::NoLocks: return ENOLCK;
-    case Fault::Unsupported: return EINVAL;
+    case Fault::Io:
+      return EIO;
+    case Fault::NoSpace:
+      return ENOSPC;
+    case Fault::Access:
+      return EACCES;
+    case Fault::Interrupted:
+      return EINTR;
+    case Fault::NoLocks:
+      return ENOLCK;
+    case Fault::Unsupported:
+      return EINVAL;
     case Fault::Short:
-    case Fault::None: return 0;
+    case Fault::None:
+      return 0;
   }
   return 0;
 }
@@ -68,7 +75,8 @@ mode_t CurrentUmask() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
   return 022;
 }
 
@@ -80,7 +88,8 @@ bool CarriesAccess(std::string_view name) { return name.rfind("system.", 0) == 0
 // the system lets us.
 Error CopyAttributes(int from, int to) {
   // An access list the new file inherited from its folder is not the workbook's.
-  if (::fremovexattr(to, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+  if (::fremovexattr(to, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP)
+    return errno;
   std::vector<char> names;
   for (;;) {
     const ssize_t n = ::flistxattr(from, nullptr, 0);
@@ -105,8 +114,10 @@ Error CopyAttributes(int from, int to) {
     } else {
       value.resize(static_cast<std::size_t>(n));
       const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-      if (got < 0) e = errno;
-      else if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) e = errno;
+      if (got < 0)
+        e = errno;
+      else if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0)
+        e = errno;
     }
     if (e && CarriesAccess(name)) return e;
   }
@@ -212,12 +223,22 @@ Error Open(const Folder& folder, const std::string& name, OpenMode mode, File& o
   // instead of blocking until someone writes into it.
   int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   switch (mode) {
-    case OpenMode::Read: flags |= O_RDONLY; break;
-    case OpenMode::Lock: flags |= O_RDWR | O_CREAT; break;
-    case OpenMode::LockReadOnly: flags |= O_RDONLY; break;
+    case OpenMode::Read:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::Lock:
+      flags |= O_RDWR | O_CREAT;
+      break;
+    case OpenMode::LockReadOnly:
+      flags |= O_RDONLY;
+      break;
     case OpenMode::NewFile:
-    case OpenMode::Temporary: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
-    case OpenMode::Rewrite: flags = (flags & ~O_NOFOLLOW) | O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::Temporary:
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      break;
+    case OpenMode::Rewrite:
+      flags = (flags & ~O_NOFOLLOW) | O_WRONLY | O_CREAT | O_TRUNC;
+      break;
   }
   // The temporary file is the creator's alone until KeepAccess gives it the workbook's access.
   const int fd = ::openat(At(folder), name.c_str(), flags, mode == OpenMode::Temporary ? 0600 : 0666);
@@ -296,7 +317,8 @@ Error KeepAccess(const Folder& folder, const std::string& old_name, const Info* 
   // root may give a file away, so another user's save is refused rather than making it theirs.
   struct stat now;
   if (::fstat(fd, &now) != 0) return errno;
-  if ((now.st_uid != old->uid || now.st_gid != old->gid) && ::fchown(fd, old->uid, old->gid) != 0) return errno;
+  if ((now.st_uid != old->uid || now.st_gid != old->gid) && ::fchown(fd, old->uid, old->gid) != 0)
+    return errno;
   // The access list and the other extended attributes, read from the very file that was examined.
   const int from = ::openat(At(folder), old_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) return errno;

@@ -24,7 +24,8 @@ std::string Utf8Name(const std::filesystem::path& path) {
 io::Folder OpenFolderOf(const std::string& path) {
   io::Folder folder;
   const std::string name = FolderOf(path);
-  if (const io::Error e = Retrying([&] { return io::OpenFolder(name, folder); })) IoError("cannot create " + path, e);
+  if (const io::Error e = Retrying([&] { return io::OpenFolder(name, folder); }))
+    IoError("cannot create " + path, e);
   return folder;
 }
 
@@ -33,9 +34,11 @@ io::Folder OpenFolderOf(const std::string& path) {
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   const std::string name = Utf8Name(path);
   std::string real;
-  if (const io::Error e = Retrying([&] { return io::FinalPath(name, real); })) IoError("cannot open " + name, e);
+  if (const io::Error e = Retrying([&] { return io::FinalPath(name, real); }))
+    IoError("cannot open " + name, e);
   io::Folder folder;
-  if (const io::Error e = Retrying([&] { return io::OpenFolder(FolderOf(real), folder); })) IoError("cannot open " + name, e);
+  if (const io::Error e = Retrying([&] { return io::OpenFolder(FolderOf(real), folder); }))
+    IoError("cannot open " + name, e);
   io::Info info;
   const io::File file = OpenRegular(folder, BaseOf(real), name, info);
   std::vector<std::uint8_t> bytes;
@@ -66,7 +69,8 @@ void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint
   const std::string name = Utf8Name(path);
   const io::Folder folder = OpenFolderOf(name);
   io::File file;
-  if (const io::Error e = Retrying([&] { return io::Open(folder, BaseOf(name), io::OpenMode::Rewrite, file); }))
+  if (const io::Error e =
+          Retrying([&] { return io::Open(folder, BaseOf(name), io::OpenMode::Rewrite, file); }))
     IoError("cannot create " + name, e);
   WriteAll(file, bytes, name);
   if (const io::Error e = io::Close(file); e && !io::Interrupted(e)) IoError("cannot write " + name, e);

@@ -6,8 +6,11 @@
 // and UTF-16 to the system, so any file name works whatever the ANSI code page is. A file's
 // identity comes from its open handle (volume serial number and file index): the C runtime's stat
 // has no inode and gives a path another device number than a handle.
+// windows.h first: the headers after it use its types.
+// clang-format off
 #include <windows.h>
 #include <aclapi.h>
+// clang-format on
 
 #include <cstring>
 #include <optional>
@@ -47,14 +50,19 @@ File Own(HANDLE h) { return File(reinterpret_cast<Native>(h)); }
 
 Error Injected(Fault f) {
   switch (f) {
-    case Fault::Io: return ERROR_IO_DEVICE;
-    case Fault::NoSpace: return ERROR_DISK_FULL;
-    case Fault::Access: return ERROR_ACCESS_DENIED;
+    case Fault::Io:
+      return ERROR_IO_DEVICE;
+    case Fault::NoSpace:
+      return ERROR_DISK_FULL;
+    case Fault::Access:
+      return ERROR_ACCESS_DENIED;
     case Fault::NoLocks:
-    case Fault::Unsupported: return ERROR_NOT_SUPPORTED;
+    case Fault::Unsupported:
+      return ERROR_NOT_SUPPORTED;
     case Fault::Interrupted:  // Windows has no interrupted calls
     case Fault::Short:
-    case Fault::None: return 0;
+    case Fault::None:
+      return 0;
   }
   return 0;
 }
@@ -74,15 +82,15 @@ Error OpenError() {
 
 void FromHandleInfo(const BY_HANDLE_FILE_INFORMATION& info, DWORD type, Info& out) {
   out.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Info::Kind::Link
-             : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)  ? Info::Kind::Folder
-             : type == FILE_TYPE_DISK                              ? Info::Kind::Regular
-                                                                   : Info::Kind::Other;
+             : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? Info::Kind::Folder
+             : type == FILE_TYPE_DISK                               ? Info::Kind::Regular
+                                                                    : Info::Kind::Other;
   out.device = info.dwVolumeSerialNumber;
   out.inode = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   out.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   // 100-nanosecond ticks since 1601, kept whole.
-  const std::uint64_t ticks =
-      static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+  const std::uint64_t ticks = static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                              info.ftLastWriteTime.dwLowDateTime;
   out.mtime_sec = static_cast<std::int64_t>(ticks / 10'000'000);
   out.mtime_nsec = static_cast<std::int64_t>(ticks % 10'000'000 * 100);
   out.attributes = info.dwFileAttributes;
@@ -144,14 +152,14 @@ bool InUse(Error e) { return e == ERROR_SHARING_VIOLATION; }
 
 std::string Message(Error error) {
   wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                 nullptr);
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text;
   if (n > 0 && buffer) text.assign(buffer, buffer + n);
   LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    text.pop_back();
   if (text.empty()) return "error " + std::to_string(error);
   return Narrow(text.data(), text.size());
 }
@@ -210,8 +218,8 @@ Error OpenFolder(const std::string& path, Folder& out) {
   // Not shared for deleting: while we hold it, nobody renames or removes the folder, so its path
   // keeps leading to it.
   HANDLE h = CreateFileW(Wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                         nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return OpenError();
   File folder = Own(h);
   Info info;
@@ -235,15 +243,19 @@ Error FinalPath(const std::string& path, std::string& out) {
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : e;  // nothing there yet
   }
   std::wstring name(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(H(target), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+  DWORD n = GetFinalPathNameByHandleW(H(target), name.data(), static_cast<DWORD>(name.size()),
+                                      FILE_NAME_NORMALIZED);
   if (n >= name.size()) {
     name.resize(n + 1);
-    n = GetFinalPathNameByHandleW(H(target), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    n = GetFinalPathNameByHandleW(H(target), name.data(), static_cast<DWORD>(name.size()),
+                                  FILE_NAME_NORMALIZED);
   }
   if (n == 0 || n >= name.size()) return 0;  // no better name to be had: the path as given
   name.resize(n);
-  if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) name = L"\\\\" + name.substr(8);
-  else if (name.rfind(L"\\\\?\\", 0) == 0) name = name.substr(4);
+  if (name.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    name = L"\\\\" + name.substr(8);
+  else if (name.rfind(L"\\\\?\\", 0) == 0)
+    name = name.substr(4);
   out = Narrow(name.data(), name.size());
   return 0;
 }
@@ -254,13 +266,16 @@ Error Open(const Folder& folder, const std::string& name, OpenMode mode, File& o
   DWORD access = GENERIC_READ, share = kShareAll, disposition = OPEN_EXISTING;
   DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   switch (mode) {
-    case OpenMode::Read: flags |= FILE_FLAG_SEQUENTIAL_SCAN; break;
+    case OpenMode::Read:
+      flags |= FILE_FLAG_SEQUENTIAL_SCAN;
+      break;
     case OpenMode::Lock:
       access = GENERIC_READ | GENERIC_WRITE;
       disposition = OPEN_ALWAYS;
       flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
       break;
-    case OpenMode::LockReadOnly: break;
+    case OpenMode::LockReadOnly:
+      break;
     case OpenMode::NewFile:
       access = GENERIC_WRITE;
       share = 0;
@@ -291,8 +306,8 @@ namespace {
 bool OwnedByUs(HANDLE h) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor) !=
-      ERROR_SUCCESS)
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
     return false;
   bool ours = false;
   HANDLE token = nullptr;
@@ -361,7 +376,8 @@ Error CheckWritable(const Folder&, const std::string&, const Info& info) {
   if (Error e = Injected(BeforeCall("check writable"))) return e;
   // On a folder the read-only attribute means nothing (Explorer uses it for customised folders);
   // whether we may create files there shows when we do.
-  if (info.kind != Info::Kind::Folder && (info.attributes & FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
+  if (info.kind != Info::Kind::Folder && (info.attributes & FILE_ATTRIBUTE_READONLY))
+    return ERROR_ACCESS_DENIED;
   return 0;
 }
 
@@ -382,15 +398,16 @@ Error KeepAccess(const Folder& folder, const std::string& old_name, const Info* 
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   std::wstring old_path = Full(folder, old_name);
-  DWORD e = GetNamedSecurityInfoW(old_path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  &dacl, nullptr, &descriptor);
+  DWORD e = GetNamedSecurityInfoW(old_path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, &dacl, nullptr, &descriptor);
   if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return 0;  // a file system without ACLs
   if (e != ERROR_SUCCESS) return e;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   GetSecurityDescriptorControl(descriptor, &control, &revision);
-  const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION |
-      ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const SECURITY_INFORMATION which =
+      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION);
   e = SetSecurityInfo(H(fresh), SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr);
   LocalFree(descriptor);
   if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return 0;
@@ -441,7 +458,8 @@ Error FlushFolder(const Folder&) {
 Error TryLock(const File& file) {
   if (Error e = Injected(BeforeCall("lock"))) return e;
   OVERLAPPED whole{};
-  return LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)
+  return LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                    &whole)
              ? 0
              : GetLastError();
 }

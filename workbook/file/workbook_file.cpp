@@ -42,9 +42,9 @@ bool SameState(const io::Info& a, const io::Info& b) {
 // Whether `info` describes the file `checked` was taken of, unchanged. Without its change time
 // when we moved the file ourselves since (a rename sets it).
 bool StillChecked(const io::Info& info, const FileFingerprint& checked, bool with_ctime) {
-  return info.kind == io::Info::Kind::Regular && info.device == checked.device && info.inode == checked.inode &&
-         info.inode_high == checked.inode_high && info.size == checked.size && info.mtime_sec == checked.mtime_sec &&
-         info.mtime_nsec == checked.mtime_nsec &&
+  return info.kind == io::Info::Kind::Regular && info.device == checked.device &&
+         info.inode == checked.inode && info.inode_high == checked.inode_high && info.size == checked.size &&
+         info.mtime_sec == checked.mtime_sec && info.mtime_nsec == checked.mtime_nsec &&
          (!with_ctime || (info.ctime_sec == checked.ctime_sec && info.ctime_nsec == checked.ctime_nsec));
 }
 
@@ -67,7 +67,8 @@ std::string RandomTag() {
 bool IsOurTemporaryName(const std::string& name, const std::string& prefix) {
   const std::size_t suffix = sizeof kTempSuffix - 1;
   if (name.size() != prefix.size() + kTagLength + suffix) return false;
-  if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix, suffix, kTempSuffix) != 0)
+  if (name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kTempSuffix) != 0)
     return false;
   for (std::size_t i = prefix.size(); i < name.size() - suffix; ++i)
     if (std::string_view(kTagLetters).find(name[i]) == std::string_view::npos) return false;
@@ -87,7 +88,8 @@ bool HoldsChecked(const io::Folder& folder, const std::string& name, const FileF
 }  // namespace
 
 WorkbookFile::WorkbookFile(const std::string& path) : path_(path), held_(std::make_shared<Held>()) {
-  if (const io::Error e = Retrying([&] { return io::FinalPath(path, real_); })) IoError("cannot follow the link " + path, e);
+  if (const io::Error e = Retrying([&] { return io::FinalPath(path, real_); }))
+    IoError("cannot follow the link " + path, e);
   name_ = BaseOf(real_);
   const std::string folder = FolderOf(real_);
   if (const io::Error e = Retrying([&] { return io::OpenFolder(folder, held_->folder); }))
@@ -108,7 +110,8 @@ void WorkbookFile::Read(FileSnapshot& into) const {
     const io::File file = OpenRegular(folder, name_, path_, before);
     ReadAll(file, path_, before.size, into.bytes);
     io::Info after, named;
-    if (const io::Error e = Retrying([&] { return io::Examine(file, after); })) IoError("cannot examine " + path_, e);
+    if (const io::Error e = Retrying([&] { return io::Examine(file, after); }))
+      IoError("cannot examine " + path_, e);
     // The name must still lead to the file we read.
     const bool same_name =
         Retrying([&] { return io::ExamineName(folder, name_, named); }) == 0 && SameFile(named, after);
@@ -121,7 +124,8 @@ void WorkbookFile::Read(FileSnapshot& into) const {
   throw XlsError(XlsErrorCode::Io, path_ + " keeps changing while it is read");
 }
 
-bool WorkbookFile::ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapshot& scratch, bool* content_read) const {
+bool WorkbookFile::ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapshot& scratch,
+                                 bool* content_read) const {
   if (content_read) *content_read = false;
   io::Info info;
   if (Retrying([&] { return io::ExamineName(held_->folder, name_, info); }) != 0 ||
@@ -140,7 +144,8 @@ bool WorkbookFile::ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapsho
   return !(scratch.fingerprint == fingerprint);
 }
 
-FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const FileFingerprint* checked) const {
+FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes,
+                                   const FileFingerprint* checked) const {
   const io::Folder& folder = held_->folder;
   io::Info old;
   bool exists = true;
@@ -149,11 +154,14 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
     exists = false;
   }
   if (exists) {
-    if (old.kind != io::Info::Kind::Regular) throw XlsError(XlsErrorCode::Io, real_ + " is not a regular file");
-    if (Retrying([&] { return io::CheckWritable(folder, name_, old); }) != 0) throw XlsError(XlsErrorCode::Io, real_ + " is read-only");
+    if (old.kind != io::Info::Kind::Regular)
+      throw XlsError(XlsErrorCode::Io, real_ + " is not a regular file");
+    if (Retrying([&] { return io::CheckWritable(folder, name_, old); }) != 0)
+      throw XlsError(XlsErrorCode::Io, real_ + " is read-only");
   }
   io::Info dir;
-  if (const io::Error e = Retrying([&] { return io::Examine(folder.handle, dir); })) IoError("cannot examine the folder " + folder.path, e);
+  if (const io::Error e = Retrying([&] { return io::Examine(folder.handle, dir); }))
+    IoError("cannot examine the folder " + folder.path, e);
   if (Retrying([&] { return io::CheckWritable(folder, ".", dir); }) != 0)
     throw XlsError(XlsErrorCode::Io, "the folder " + folder.path + " is not writable");
 
@@ -175,7 +183,8 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
     RemoveQuietly(folder, temp_name);
     // Without locks nothing keeps another save's clean-up away from our file, nor another writer
     // from the workbook: the same answer as the write lock gives.
-    if (io::NoLocks(locked)) throw XlsError(XlsErrorCode::NoLocks, "the folder " + folder.path + " keeps no locks");
+    if (io::NoLocks(locked))
+      throw XlsError(XlsErrorCode::NoLocks, "the folder " + folder.path + " keeps no locks");
     IoError("cannot lock " + temp_name, locked);
   }
 
@@ -183,19 +192,23 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
   bool keep_temp = false;  // it holds another program's version that could not be put back
   try {
     // Access first: nobody may open the file with rights the workbook does not give them.
-    if (const io::Error e = Retrying([&] { return io::KeepAccess(folder, name_, exists ? &old : nullptr, temp); })) {
+    if (const io::Error e =
+            Retrying([&] { return io::KeepAccess(folder, name_, exists ? &old : nullptr, temp); })) {
       if (exists && io::OwnerNotKept(e))
         throw XlsError(XlsErrorCode::NotOwner, real_ + " belongs to another user: " + io::Message(e));
       IoError("cannot set the permissions of " + temp_name, e);
     }
     WriteAll(temp, bytes, temp_name);
-    if (const io::Error e = Retrying([&] { return io::Flush(temp); })) IoError("cannot flush " + temp_name + " to disk", e);
+    if (const io::Error e = Retrying([&] { return io::Flush(temp); }))
+      IoError("cannot flush " + temp_name + " to disk", e);
     io::Info written;
-    if (const io::Error e = Retrying([&] { return io::Examine(temp, written); })) IoError("cannot examine " + temp_name, e);
+    if (const io::Error e = Retrying([&] { return io::Examine(temp, written); }))
+      IoError("cannot examine " + temp_name, e);
     result = FromInfo(written);
     // Some network and FUSE file systems report a failed write only here. An interrupted close
     // has still closed, after the flush that made the content durable.
-    if (const io::Error e = io::Close(temp); e && !io::Interrupted(e)) IoError("cannot write " + temp_name, e);
+    if (const io::Error e = io::Close(temp); e && !io::Interrupted(e))
+      IoError("cannot write " + temp_name, e);
     const std::string changed = path_ + " was changed by another program while it was saved";
     if (checked) {
       // The name must still lead to the file the update checked: not to a link planted since, nor to
@@ -205,7 +218,8 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
       if (e || !StillChecked(now, *checked, true)) throw XlsError(XlsErrorCode::Changed, changed);
     }
     // Only a checked save has anything to verify; where the exchange is missing, today's rename.
-    const io::Error exchanged = checked ? Retrying([&] { return io::Exchange(folder, temp_name, name_); }) : 0;
+    const io::Error exchanged =
+        checked ? Retrying([&] { return io::Exchange(folder, temp_name, name_); }) : 0;
     if (checked && exchanged == 0) {
       // What came out must be what was checked: another program may have put its version in
       // place after the check. If not, or if we cannot tell, ours goes back out.
@@ -249,7 +263,8 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const Fi
   (void)Retrying([&] { return io::FlushFolder(folder); });
   // Some systems settle the time stamp as the file closes: take it as it now stands.
   io::Info now;
-  if (Retrying([&] { return io::ExamineName(folder, name_, now); }) == 0 && now.device == result.device && now.inode == result.inode) {
+  if (Retrying([&] { return io::ExamineName(folder, name_, now); }) == 0 && now.device == result.device &&
+      now.inode == result.inode) {
     const std::uint64_t hash = result.content_hash;
     result = FromInfo(now);
     result.content_hash = hash;
@@ -304,7 +319,8 @@ bool ChangedOnDisk(const std::string& path, const FileFingerprint& fingerprint) 
 
 std::string SaveTarget(const std::string& path) {
   std::string target;
-  if (const io::Error e = Retrying([&] { return io::FinalPath(path, target); })) IoError("cannot follow the link " + path, e);
+  if (const io::Error e = Retrying([&] { return io::FinalPath(path, target); }))
+    IoError("cannot follow the link " + path, e);
   return target;
 }
 

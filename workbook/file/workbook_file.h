@@ -24,7 +24,7 @@ struct FileFingerprint {
   std::int64_t ctime_nsec = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::uint64_t inode_high = 0;  // Windows: the upper half of a 128-bit file id
+  std::uint64_t inode_high = 0;    // Windows: the upper half of a 128-bit file id
   std::uint64_t content_hash = 0;  // of the whole content
   bool operator==(const FileFingerprint&) const = default;
 };
@@ -92,7 +92,8 @@ class WorkbookFile {
   // *content_read tells whether the whole file was read: then scratch holds it and its
   // fingerprint, so a caller that finds the file changed can use that content without reading the
   // file again.
-  bool ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapshot& scratch, bool* content_read = nullptr) const;
+  bool ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapshot& scratch,
+                     bool* content_read = nullptr) const;
   // SaveAtomically on this file. With `checked`, the name must lead to the file with that identity,
   // size, times and content when the new file takes its place, or the save is refused as changed on
   // disk (XlsError(Changed)) with the other program's file in place. Where the system can, the new

@@ -17,11 +17,14 @@ std::string WriteLockPath(const std::string& workbook_path) {
   return HiddenNameBeside(SaveTarget(workbook_path), ".lock");
 }
 
-WriteLock::WriteLock(const std::string& workbook_path, std::chrono::milliseconds wait) : workbook_(workbook_path) {
+WriteLock::WriteLock(const std::string& workbook_path, std::chrono::milliseconds wait)
+    : workbook_(workbook_path) {
   Take(wait);
 }
 
-WriteLock::WriteLock(const WorkbookFile& workbook, std::chrono::milliseconds wait) : workbook_(workbook) { Take(wait); }
+WriteLock::WriteLock(const WorkbookFile& workbook, std::chrono::milliseconds wait) : workbook_(workbook) {
+  Take(wait);
+}
 
 void WriteLock::Take(std::chrono::milliseconds wait) {
   const io::Folder& folder = workbook_.held_->folder;
@@ -40,7 +43,8 @@ void WriteLock::Take(std::chrono::milliseconds wait) {
     io::File file;
     io::Error e = Retrying([&] { return io::Open(folder, name_, io::OpenMode::Lock, file); });
     // Someone else's lock file that we may only read still takes a local lock.
-    if (io::Refused(e)) e = Retrying([&] { return io::Open(folder, name_, io::OpenMode::LockReadOnly, file); });
+    if (io::Refused(e))
+      e = Retrying([&] { return io::Open(folder, name_, io::OpenMode::LockReadOnly, file); });
     if (io::Busy(e)) {  // being deleted by its last holder: it is gone in a moment
       wait_or_give_up();
       continue;

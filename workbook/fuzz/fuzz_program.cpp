@@ -120,12 +120,13 @@ const Statements& Program() {
                  U8(u8"易忘词库")};
 #if VELUMIN_STATEMENT_HEADERS
     namespace 语 = velumin::语句;
-    const Text program[] = {语::全部计数, 语::全部课程计数, 语::上册计数, 语::下册计数, 语::课文范围计数前缀,
-                            语::课文范围计数中段, 语::易忘词计数, 语::单词条件, 语::短语条件, 语::单词语句前缀,
-                            语::加入易忘前缀, 语::删除易忘前缀, 语::列_序号, 语::列_易忘词库};
-    const Text mine[] = {t.startup_count, t.all, t.first_volume, t.second_volume, t.range_from, t.range_to,
-                         t.forgotten, t.words, t.phrases, t.word, t.mark, t.unmark, t.serial_column,
-                         t.flag_column};
+    const Text program[] = {语::全部计数,         语::全部课程计数,     语::上册计数,     语::下册计数,
+                            语::课文范围计数前缀, 语::课文范围计数中段, 语::易忘词计数,   语::单词条件,
+                            语::短语条件,         语::单词语句前缀,     语::加入易忘前缀, 语::删除易忘前缀,
+                            语::列_序号,          语::列_易忘词库};
+    const Text mine[] = {t.startup_count, t.all,       t.first_volume,  t.second_volume, t.range_from,
+                         t.range_to,      t.forgotten, t.words,         t.phrases,       t.word,
+                         t.mark,          t.unmark,    t.serial_column, t.flag_column};
     for (std::size_t i = 0; i < std::size(mine); ++i) {
       if (mine[i] != program[i]) Finding("statement " + std::to_string(i) + " is not the program's");
     }
@@ -150,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!total) return 0;
 
   // The library's counts, the lesson range chosen by the input.
-  const Text range = st.range_from + NumberToText(choice[1] % 50) + st.range_to + NumberToText(choice[2] % 50);
+  const Text range =
+      st.range_from + NumberToText(choice[1] % 50) + st.range_to + NumberToText(choice[2] % 50);
   for (const Text& count : {st.all, st.first_volume, st.second_volume, range, st.forgotten, st.all + st.words,
                             range + st.phrases}) {
     (void)First(source, count);
@@ -180,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The saved file opens again and holds the same.
     XlsDataSource again;
-    if (!again.OpenWorkbook(Connection(file))) Finding("the saved workbook does not open: " + TextToUtf8(again.LastError()));
+    if (!again.OpenWorkbook(Connection(file)))
+      Finding("the saved workbook does not open: " + TextToUtf8(again.LastError()));
     if (First(again, st.startup_count) != total) Finding("the saved workbook has another number of rows");
     if (First(again, word, &flag_column) != expected) Finding("the saved workbook does not hold the update");
   }

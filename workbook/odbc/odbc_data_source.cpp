@@ -135,7 +135,8 @@ class OdbcDataSource final : public DataSource {
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
       env_ = SQL_NULL_HANDLE;
       failure = "no ODBC environment";
-    } else if (!Succeeded(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+    } else if (!Succeeded(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
+                                        reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
                !Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
       dbc_ = SQL_NULL_HANDLE;
       failure = Diagnostics(SQL_HANDLE_ENV, env_);
@@ -168,7 +169,8 @@ class OdbcDataSource final : public DataSource {
     for (SQLSMALLINT i = 1; i <= count; ++i) {
       SQLSMALLINT type = 0;
       Column column;
-      if (odbc_text::DescribeColumn(stmt, static_cast<SQLUSMALLINT>(i), column.name, type)) column.kind = KindOf(type);
+      if (odbc_text::DescribeColumn(stmt, static_cast<SQLUSMALLINT>(i), column.name, type))
+        column.kind = KindOf(type);
       set.columns.push_back(std::move(column));
     }
     Fetch(set);  // positioned on the first row at once, as callers expect
@@ -180,7 +182,8 @@ class OdbcDataSource final : public DataSource {
 
   FieldValue ReadField(RecordSetHandle handle, int field) override {
     auto it = open_.find(handle);
-    if (it == open_.end() || field < 1 || static_cast<size_t>(field) > it->second.columns.size()) return Text();
+    if (it == open_.end() || field < 1 || static_cast<size_t>(field) > it->second.columns.size())
+      return Text();
     return Value(it->second, static_cast<size_t>(field) - 1);
   }
 

@@ -49,8 +49,9 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const Text& connection) {
   std::basic_string<Unit> in = Encode(connection);
   Unit completed[1024];
   SQLSMALLINT completed_length = 0;
-  return VELUMIN_ODBC(SQLDriverConnect)(dbc, nullptr, in.data(), static_cast<SQLSMALLINT>(in.size()), completed,
-                                        sizeof completed / sizeof(Unit), &completed_length, SQL_DRIVER_NOPROMPT);
+  return VELUMIN_ODBC(SQLDriverConnect)(dbc, nullptr, in.data(), static_cast<SQLSMALLINT>(in.size()),
+                                        completed, sizeof completed / sizeof(Unit), &completed_length,
+                                        SQL_DRIVER_NOPROMPT);
 }
 
 SQLRETURN ExecDirect(SQLHSTMT stmt, const Text& statement) {
@@ -79,8 +80,8 @@ bool DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT number, Text& name, SQLSMALLINT&
   Unit buffer[512] = {};
   SQLSMALLINT name_length = 0, digits = 0, nullable = 0;
   SQLULEN size = 0;
-  if (!Succeeded(VELUMIN_ODBC(SQLDescribeCol)(stmt, number, buffer, sizeof buffer / sizeof(Unit), &name_length, &type,
-                                              &size, &digits, &nullable)))
+  if (!Succeeded(VELUMIN_ODBC(SQLDescribeCol)(stmt, number, buffer, sizeof buffer / sizeof(Unit),
+                                              &name_length, &type, &size, &digits, &nullable)))
     return false;
   name = DecodeZ(buffer);
   return true;
@@ -116,9 +117,9 @@ SQLRETURN NextDriver(SQLHENV env, SQLUSMALLINT direction, Text& description) {
   Unit buffer[512] = {};
   Unit attributes[2048] = {};
   SQLSMALLINT description_length = 0, attributes_length = 0;
-  const SQLRETURN r = VELUMIN_ODBC(SQLDrivers)(env, direction, buffer, sizeof buffer / sizeof(Unit),
-                                               &description_length, attributes, sizeof attributes / sizeof(Unit),
-                                               &attributes_length);
+  const SQLRETURN r =
+      VELUMIN_ODBC(SQLDrivers)(env, direction, buffer, sizeof buffer / sizeof(Unit), &description_length,
+                               attributes, sizeof attributes / sizeof(Unit), &attributes_length);
   if (Succeeded(r)) description = DecodeZ(buffer);
   return r;
 }

@@ -86,9 +86,8 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     const std::array<int, 3> prompt_cols = {2, 3, 5};
     std::vector<std::string> prompt_names;
     for (int c : prompt_cols)
-      prompt_names.push_back(c < static_cast<int>(layout.columns.size())
-                                 ? layout.columns[c].name
-                                 : say(ColumnByNumber(c + 1)));
+      prompt_names.push_back(c < static_cast<int>(layout.columns.size()) ? layout.columns[c].name
+                                                                         : say(ColumnByNumber(c + 1)));
     std::vector<std::string> no_serial, bad_lessons, bad_categories, no_prompt, blank_rows;
     std::map<std::string, std::vector<int>> rows_of_serial;
     std::vector<std::string> serial_order;
@@ -177,8 +176,7 @@ int Check(const std::string& path, Say say, std::ostream& out) {
     if (!open.failure.empty()) {
       problems.push_back(Problem(say, WorkbookProblem::CannotOpen, {}, open.failure));
     } else if (!CountRows(*open.source, Utf8ToText("select count(*) from [sheet1$]"))) {
-      problems.push_back(
-          Problem(say, WorkbookProblem::CannotCount, {}, Utf8(open.source->LastError())));
+      problems.push_back(Problem(say, WorkbookProblem::CannotCount, {}, Utf8(open.source->LastError())));
     }
   }
 

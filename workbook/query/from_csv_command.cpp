@@ -140,11 +140,13 @@ std::vector<std::string> SerialMistakes(const xls::CsvList& list, Say say) {
 
 }  // namespace
 
-int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::ostream& out, std::ostream& err) {
+int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::ostream& out,
+            std::ostream& err) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(FsPath(workbook), ec))) {
-    err << workbook << say(" already exists; it is not overwritten. Choose a new file name.",
-                           " 已存在，不会被覆盖。请换一个文件名。")
+    err << workbook
+        << say(" already exists; it is not overwritten. Choose a new file name.",
+               " 已存在，不会被覆盖。请换一个文件名。")
         << '\n';
     return kProblems;
   }

@@ -2,10 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstring>
 #include <iostream>
-#include <langinfo.h>
 
 #include "workbook/query/query_tool.h"
 

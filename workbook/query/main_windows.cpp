@@ -5,8 +5,11 @@
 // velumin-query on Windows: the arguments come from the wide command line (the narrow argv holds
 // only what the ANSI code page can), and the UTF-8 that the tool writes reaches a console through
 // WriteConsoleW and a pipe or file as the bytes themselves.
+// windows.h first: the headers after it use its types.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <cstdlib>
 #include <ostream>
@@ -49,7 +52,8 @@ class HandleBuffer : public std::streambuf {
     if (!all && console_) {
       // Back off over a trailing, possibly incomplete sequence.
       std::size_t lead = n;
-      while (lead > 0 && n - lead < 4 && (static_cast<unsigned char>(pending_[lead - 1]) & 0xC0) == 0x80) --lead;
+      while (lead > 0 && n - lead < 4 && (static_cast<unsigned char>(pending_[lead - 1]) & 0xC0) == 0x80)
+        --lead;
       if (lead > 0) {
         const auto b = static_cast<unsigned char>(pending_[lead - 1]);
         const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
@@ -62,14 +66,16 @@ class HandleBuffer : public std::streambuf {
         const std::u16string wide = velumin::Utf8ToUtf16(std::string_view(pending_).substr(0, n));
         for (std::size_t done = 0; done < wide.size() && ok;) {
           DWORD wrote = 0;
-          ok = WriteConsoleW(handle_, wide.data() + done, static_cast<DWORD>(wide.size() - done), &wrote, nullptr) &&
+          ok = WriteConsoleW(handle_, wide.data() + done, static_cast<DWORD>(wide.size() - done), &wrote,
+                             nullptr) &&
                wrote > 0;
           done += wrote;
         }
       } else {
         for (std::size_t done = 0; done < n && ok;) {
           DWORD wrote = 0;
-          ok = WriteFile(handle_, pending_.data() + done, static_cast<DWORD>(n - done), &wrote, nullptr) && wrote > 0;
+          ok = WriteFile(handle_, pending_.data() + done, static_cast<DWORD>(n - done), &wrote, nullptr) &&
+               wrote > 0;
           done += wrote;
         }
       }
@@ -90,7 +96,7 @@ velumin::query::Language Language() {
     if (value && *value) return velumin::query::LanguageFromEnvironment();
   }
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? velumin::query::Language::Chinese
-                                                                    : velumin::query::Language::English;
+                                                                   : velumin::query::Language::English;
 }
 
 }  // namespace

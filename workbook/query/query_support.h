@@ -86,8 +86,10 @@ bool PrintRecordSet(DataSource& source, RecordSetHandle h, std::int64_t rows, st
 // The commands; each returns the exit status.
 int List(const std::string& path, Say say, std::ostream& out, std::ostream& err);
 int Check(const std::string& path, Say say, std::ostream& out);
-int Statement(const std::string& path, const std::string& statement, Say say, std::ostream& out, std::ostream& err);
-int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::ostream& out, std::ostream& err);
+int Statement(const std::string& path, const std::string& statement, Say say, std::ostream& out,
+              std::ostream& err);
+int FromCsv(const std::string& csv, const std::string& workbook, Say say, std::ostream& out,
+            std::ostream& err);
 int CopyMarks(const std::string& old_path, const std::string& new_path, Say say, std::ostream& out,
               std::ostream& err);
 

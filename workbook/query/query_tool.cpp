@@ -77,7 +77,8 @@ void PrintUsage(std::ostream& out, Say say) {
 Language LanguageFromEnvironment() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value && *value) return std::string_view(value).starts_with("zh") ? Language::Chinese : Language::English;
+    if (value && *value)
+      return std::string_view(value).starts_with("zh") ? Language::Chinese : Language::English;
   }
   return Language::English;
 }

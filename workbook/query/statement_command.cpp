@@ -63,7 +63,8 @@ int Statement(const std::string& path, const std::string& statement, Say say, st
   }
   const std::optional<std::int64_t> changed = source.RowsChanged();
   if (!changed) {
-    err << say("The update ran; the number of rows it changed is unknown.", "更新已执行，但更改的行数未知。") << '\n';
+    err << say("The update ran; the number of rows it changed is unknown.", "更新已执行，但更改的行数未知。")
+        << '\n';
     return kOk;
   }
   out << *changed << '\n';

@@ -27,15 +27,18 @@ bool MakeCellEdits(sqlite3* db, StatementGuard& guard, const SheetLayout& layout
       const std::string sql = "UPDATE " + QuoteName(kSheetTable) + " SET " +
                               QuoteName(layout.columns[static_cast<size_t>(change.column)].name) +
                               " = ? WHERE rowid = ?";
-      if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &rewrite,
-                             nullptr) != SQLITE_OK) {
+      if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                             &rewrite, nullptr) != SQLITE_OK) {
         throw std::runtime_error(sqlite3_errmsg(db));
       }
       rewrite_column = change.column;
     }
-    if (n.kind == Normal::Number) sqlite3_bind_double(rewrite, 1, n.number);
-    else if (n.kind == Normal::Text) sqlite3_bind_text(rewrite, 1, n.text.data(), static_cast<int>(n.text.size()), SQLITE_TRANSIENT);
-    else sqlite3_bind_null(rewrite, 1);
+    if (n.kind == Normal::Number)
+      sqlite3_bind_double(rewrite, 1, n.number);
+    else if (n.kind == Normal::Text)
+      sqlite3_bind_text(rewrite, 1, n.text.data(), static_cast<int>(n.text.size()), SQLITE_TRANSIENT);
+    else
+      sqlite3_bind_null(rewrite, 1);
     sqlite3_bind_int64(rewrite, 2, change.rowid);
     const int step = sqlite3_step(rewrite);
     sqlite3_reset(rewrite);

@@ -26,11 +26,26 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Keys of the Excel driver and of ODBC itself.
-constexpr std::array<std::string_view, 20> kKnownKeys = {
-    "DBQ",      "DRIVER",         "READONLY",   "DSN",         "FILEDSN",  "SAVEFILE",    "DEFAULTDIR",
-    "DRIVERID", "FIL",            "MAXSCANROWS", "UID",        "PWD",      "DATABASE",    "EXCLUSIVE",
-    "THREADS",  "PAGETIMEOUT",    "MAXBUFFERSIZE", "SAFETRANSACTIONS", "FIRSTROWHASNAMES",
-    "EXTENDED PROPERTIES"};
+constexpr std::array<std::string_view, 20> kKnownKeys = {"DBQ",
+                                                         "DRIVER",
+                                                         "READONLY",
+                                                         "DSN",
+                                                         "FILEDSN",
+                                                         "SAVEFILE",
+                                                         "DEFAULTDIR",
+                                                         "DRIVERID",
+                                                         "FIL",
+                                                         "MAXSCANROWS",
+                                                         "UID",
+                                                         "PWD",
+                                                         "DATABASE",
+                                                         "EXCLUSIVE",
+                                                         "THREADS",
+                                                         "PAGETIMEOUT",
+                                                         "MAXBUFFERSIZE",
+                                                         "SAFETRANSACTIONS",
+                                                         "FIRSTROWHASNAMES",
+                                                         "EXTENDED PROPERTIES"};
 
 // True when `piece` (the text between two ';') starts with "KNOWNKEY =".
 bool StartsWithKnownKey(std::string_view piece) {

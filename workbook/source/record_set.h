@@ -14,8 +14,8 @@
 namespace velumin {
 
 struct ResultColumns {
-  std::vector<Text> names;         // as the statement names them, GB18030
-  std::vector<FieldValue> empty;   // each column's empty value: 0.0 for a numeric column, "" otherwise
+  std::vector<Text> names;        // as the statement names them, GB18030
+  std::vector<FieldValue> empty;  // each column's empty value: 0.0 for a numeric column, "" otherwise
 };
 
 class RecordSet {

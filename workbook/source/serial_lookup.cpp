@@ -45,8 +45,8 @@ const SerialLookup::Index& SerialLookup::IndexOf(std::size_t column) {
   const std::string sql =
       "SELECT rowid, " + QuoteName(layout_.columns[column].name) + " FROM " + QuoteName(kSheetTable);
   sqlite3_stmt* scan = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &scan, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &scan,
+                         nullptr) != SQLITE_OK) {
     throw std::runtime_error(sqlite3_errmsg(db_));
   }
   while (sqlite3_step(scan) == SQLITE_ROW) {

@@ -81,7 +81,8 @@ bool SheetDataSource::Execute(const Text& statement) {
   if (!table_->CheckUpdate(sql, error)) return Fail(TableErrorText(error));
   if (read_only_ || !backing_) return Fail(SourceErrorText(SourceError::ReadOnly));
   int matched = 0;
-  if (const auto failure = UpdateWorkbook(table_, *backing_, sql, matched)) return Fail(UpdateFailureText(*failure));
+  if (const auto failure = UpdateWorkbook(table_, *backing_, sql, matched))
+    return Fail(UpdateFailureText(*failure));
   rows_changed_ = matched;
   last_error_.clear();
   return true;

@@ -24,10 +24,13 @@ bool IsNumberCell(const xls::Cell& cell) {
 std::string HeaderName(const xls::Cell* cell) {
   if (cell == nullptr) return {};
   switch (cell->kind) {
-    case xls::CellKind::Text: return std::string(cell->text());
+    case xls::CellKind::Text:
+      return std::string(cell->text());
     case xls::CellKind::Number:
-    case xls::CellKind::Boolean: return NumberToText(cell->number);
-    case xls::CellKind::Error: return {};
+    case xls::CellKind::Boolean:
+      return NumberToText(cell->number);
+    case xls::CellKind::Error:
+      return {};
   }
   return {};
 }
@@ -45,7 +48,9 @@ bool SheetLayout::IsFormula(std::uint16_t row, std::uint16_t col) const {
 }
 
 std::optional<double> ReadWholeNumber(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   bool negative = false;
@@ -133,9 +138,9 @@ SheetLayout LayoutSheet(const xls::Sheet& sheet) {
   // Samples: the first 8 data rows decide each column's type.
   std::vector<int> numbers(static_cast<size_t>(width), 0), texts(static_cast<size_t>(width), 0);
   const int sample_end = top + 8;
-  const bool sorted = std::is_sorted(sheet.cells.begin(), sheet.cells.end(), [](const xls::Cell& a, const xls::Cell& b) {
-    return a.row != b.row ? a.row < b.row : a.col < b.col;
-  });
+  const bool sorted = std::is_sorted(
+      sheet.cells.begin(), sheet.cells.end(),
+      [](const xls::Cell& a, const xls::Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
   for (const xls::Cell& cell : sheet.cells) {
     if (sorted && cell.row > sample_end) break;  // only the header and the sampled rows matter here
     if (cell.row < top || cell.row > sample_end || cell.col < left || cell.col > right) continue;
@@ -143,15 +148,18 @@ SheetLayout LayoutSheet(const xls::Sheet& sheet) {
     if (cell.row == top) {
       header[c] = &cell;
     } else if (cell.row <= sample_end && HoldsValue(cell)) {
-      if (IsNumberCell(cell)) ++numbers[c];
-      else if (cell.kind == xls::CellKind::Text) ++texts[c];
+      if (IsNumberCell(cell))
+        ++numbers[c];
+      else if (cell.kind == xls::CellKind::Text)
+        ++texts[c];
     }
   }
 
   for (int c = 0; c < width; ++c) {
     SheetColumn column;
     column.sheet_col = static_cast<std::uint16_t>(left + c);
-    column.numeric = numbers[static_cast<size_t>(c)] > 0 && numbers[static_cast<size_t>(c)] >= texts[static_cast<size_t>(c)];
+    column.numeric = numbers[static_cast<size_t>(c)] > 0 &&
+                     numbers[static_cast<size_t>(c)] >= texts[static_cast<size_t>(c)];
     std::string name = HeaderName(header[static_cast<size_t>(c)]);
     auto taken = [&](std::string_view n) {
       return std::any_of(layout.columns.begin(), layout.columns.end(),

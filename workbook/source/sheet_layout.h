@@ -19,9 +19,9 @@
 namespace velumin {
 
 struct SheetColumn {
-  std::string name;           // UTF-8; unique case-insensitively (as SQL identifiers compare), never
-                              // rowid, oid or _rowid_, which stay SQLite's names of the row id
-  bool numeric = false;       // numbers (REAL); otherwise text
+  std::string name;      // UTF-8; unique case-insensitively (as SQL identifiers compare), never
+                         // rowid, oid or _rowid_, which stay SQLite's names of the row id
+  bool numeric = false;  // numbers (REAL); otherwise text
   std::uint16_t sheet_col = 0;
 };
 

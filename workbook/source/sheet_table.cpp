@@ -18,7 +18,7 @@ namespace velumin {
 namespace {
 
 constexpr size_t kCacheLimit = 64;
-constexpr size_t kRowLimit = 1'000'000;      // a sheet holds 65536 rows; more means a runaway join
+constexpr size_t kRowLimit = 1'000'000;  // a sheet holds 65536 rows; more means a runaway join
 
 std::string_view View(const unsigned char* data, int size) {
   return {reinterpret_cast<const char*>(data), static_cast<size_t>(size)};
@@ -59,8 +59,8 @@ void SheetTable::ExecInternal(const std::string& sql) {
 sqlite3_stmt* SheetTable::PrepareInternal(const std::string& sql) {
   StatementGuard::Trusted trusted(guard_);
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                         nullptr) != SQLITE_OK) {
     throw std::runtime_error(sqlite3_errmsg(db_));
   }
   return stmt;
@@ -75,8 +75,8 @@ void SheetTable::Load(const xls::Sheet& sheet) {
   static const int memstatus_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   (void)memstatus_off;
   layout_ = LayoutSheet(sheet);
-  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     throw std::runtime_error("cannot open an in-memory database");
   }
   // Nothing outside the sheet: no extensions, no attached files, no schema tricks.
@@ -121,7 +121,8 @@ void SheetTable::Load(const xls::Sheet& sheet) {
   capture_.Install(db_, kSheetTable);
   guard_.InstallProgressLimit(db_);
 
-  row_by_rowid_ = PrepareInternal(std::string("SELECT * FROM ") + QuoteName(kSheetTable) + " WHERE rowid = ?");
+  row_by_rowid_ =
+      PrepareInternal(std::string("SELECT * FROM ") + QuoteName(kSheetTable) + " WHERE rowid = ?");
   all_columns_ = DescribeColumns(row_by_rowid_);
   lookup_ = std::make_unique<SerialLookup>(db_, guard_, layout_);
 }
@@ -181,7 +182,8 @@ void SheetTable::InsertRows(const xls::Sheet& sheet, const std::string& insert, 
       } else if (v.kind == TableValue::Kind::Text) {
         // Cell texts live as long as the sheet; a number written as text lives only for this row.
         std::string_view t = v.text();
-        sqlite3_bind_text(stmt, p, t.data(), static_cast<int>(t.size()), v.uses_owned ? SQLITE_TRANSIENT : SQLITE_STATIC);
+        sqlite3_bind_text(stmt, p, t.data(), static_cast<int>(t.size()),
+                          v.uses_owned ? SQLITE_TRANSIENT : SQLITE_STATIC);
       } else {
         sqlite3_bind_null(stmt, p);
       }
@@ -225,9 +227,11 @@ SheetTable::Prepared* SheetTable::Prepare(std::string_view sql, TableError& erro
     guard_.BeginPrepare();
     const char* tail = nullptr;
     guard_.StartClock();  // SQLite may call the progress handler while it prepares, too
-    const int rc = sqlite3_prepare_v3(db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    const int rc =
+        sqlite3_prepare_v3(db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK) {
-      error = guard_.denied() ? TableError{TableErrorCode::NotAllowed} : TableError{TableErrorCode::Sqlite, {}, sqlite3_errmsg(db_)};
+      error = guard_.denied() ? TableError{TableErrorCode::NotAllowed}
+                              : TableError{TableErrorCode::Sqlite, {}, sqlite3_errmsg(db_)};
       return nullptr;
     }
     p = tail;
@@ -265,7 +269,9 @@ bool SheetTable::ReadRows(sqlite3_stmt* stmt, RecordSet& into, TableError& error
     }
     for (int c = 0; c < n; ++c) {
       switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_FLOAT: into.Add<double>(sqlite3_column_double(stmt, c)); break;
+        case SQLITE_FLOAT:
+          into.Add<double>(sqlite3_column_double(stmt, c));
+          break;
         case SQLITE_INTEGER: {
           // count(*) and other whole-number results: a 32-bit integer where it fits.
           const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
@@ -284,7 +290,9 @@ bool SheetTable::ReadRows(sqlite3_stmt* stmt, RecordSet& into, TableError& error
           into.Add<Text>(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
           break;
         }
-        default: into.AddCopy(columns.empty[static_cast<size_t>(c)]); break;
+        default:
+          into.AddCopy(columns.empty[static_cast<size_t>(c)]);
+          break;
       }
     }
     into.EndRow();

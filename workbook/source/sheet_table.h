@@ -17,8 +17,8 @@
 #include <unordered_map>
 
 #include "workbook/biff/biff_patch.h"
-#include "workbook/engine_errors.h"
 #include "workbook/biff/workbook_model.h"
+#include "workbook/engine_errors.h"
 #include "workbook/source/record_set.h"
 #include "workbook/source/serial_lookup.h"
 #include "workbook/source/sheet_layout.h"

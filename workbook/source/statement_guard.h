@@ -52,7 +52,8 @@ class StatementGuard {
   };
 
  private:
-  static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
+  static int Authorize(void* self, int action, const char* a, const char* b, const char* db,
+                       const char* trigger);
   static int Progress(void* self);
 
   const SheetLayout& layout_;

@@ -25,8 +25,8 @@ class Lexer {
     const char c = s_[pos_];
     auto ident_char = [](char ch) {
       unsigned char u = static_cast<unsigned char>(ch);
-      return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-             u == '$';
+      return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+             u == '_' || u == '$';
     };
     if (c == '[' || c == '"' || c == '`') {
       const char close = c == '[' ? ']' : c;
@@ -51,15 +51,18 @@ class Lexer {
     }
     ++pos_;
     switch (c) {
-      case '*': return {Token::Star, {}};
+      case '*':
+        return {Token::Star, {}};
       case '=':
         if (pos_ < s_.size() && s_[pos_] == '=') ++pos_;
         return {Token::Eq, {}};
       case '-':
         if (pos_ < s_.size() && s_[pos_] == '-') return {};  // a comment
         return {Token::Minus, {}};
-      case ';': return {Token::Semi, {}};
-      default: return {};
+      case ';':
+        return {Token::Semi, {}};
+      default:
+        return {};
     }
   }
 
@@ -112,7 +115,8 @@ std::optional<KeyLookup> MatchKeyLookup(std::string_view sql, std::string_view t
     Token t = lex.Next();
     if (t.kind == Token::Ident) return t.text;
     // A bare keyword is no column name.
-    if (t.kind == Token::Word && !sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size()))) return t.text;
+    if (t.kind == Token::Word && !sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size())))
+      return t.text;
     return std::nullopt;
   };
   if (!word("select") || lex.Next().kind != Token::Star || !word("from")) return std::nullopt;

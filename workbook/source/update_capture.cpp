@@ -17,7 +17,8 @@ namespace velumin {
 Normal Normalise(sqlite3_value* v, bool numeric) {
   Normal n;
   switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return n;
+    case SQLITE_NULL:
+      return n;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
       if (numeric) {
@@ -29,7 +30,8 @@ Normal Normalise(sqlite3_value* v, bool numeric) {
       }
       return n;
     case SQLITE_TEXT: {
-      std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+      std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                    static_cast<size_t>(sqlite3_value_bytes(v)));
       if (s.empty()) return n;
       if (!numeric) {
         n.kind = Normal::Text;
@@ -43,17 +45,23 @@ Normal Normalise(sqlite3_value* v, bool numeric) {
       }
       return n;
     }
-    default: n.kind = Normal::Bad; return n;
+    default:
+      n.kind = Normal::Bad;
+      return n;
   }
 }
 
 bool NeedsRewrite(sqlite3_value* v, const Normal& n) {
   const int type = sqlite3_value_type(v);
   switch (n.kind) {
-    case Normal::Null: return type != SQLITE_NULL;
-    case Normal::Number: return type != SQLITE_FLOAT && type != SQLITE_INTEGER;
-    case Normal::Text: return type != SQLITE_TEXT;
-    case Normal::Bad: return false;
+    case Normal::Null:
+      return type != SQLITE_NULL;
+    case Normal::Number:
+      return type != SQLITE_FLOAT && type != SQLITE_INTEGER;
+    case Normal::Text:
+      return type != SQLITE_TEXT;
+    case Normal::Bad:
+      return false;
   }
   return false;
 }
@@ -85,7 +93,8 @@ void UpdateCapture::Hook(void* self, sqlite3* db, int op, const char*, const cha
   for (int i = 0; i < n; ++i) {
     sqlite3_value* before = nullptr;
     sqlite3_value* after = nullptr;
-    if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK || sqlite3_preupdate_new(db, i, &after) != SQLITE_OK) {
+    if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK ||
+        sqlite3_preupdate_new(db, i, &after) != SQLITE_OK) {
       continue;
     }
     const int tb = sqlite3_value_type(before), ta = sqlite3_value_type(after);

@@ -48,8 +48,8 @@ class UpdateCapture {
   std::vector<Change> Stop();
 
  private:
-  static void Hook(void* self, sqlite3* db, int op, const char* db_name, const char* table, long long old_rowid,
-                   long long new_rowid);
+  static void Hook(void* self, sqlite3* db, int op, const char* db_name, const char* table,
+                   long long old_rowid, long long new_rowid);
 
   const char* table_ = "";
   bool collecting_ = false;

@@ -42,7 +42,8 @@ std::optional<UpdateFailure> UpdateWorkbook(std::unique_ptr<SheetTable>& table, 
   int matched = 0;
   TableError error;
   try {
-    if (!table->Update(sql, [&](std::span<const xls::CellEdit> edits) { backing.Write(edits); }, error, &matched)) {
+    if (!table->Update(
+            sql, [&](std::span<const xls::CellEdit> edits) { backing.Write(edits); }, error, &matched)) {
       UpdateFailure failure = Failure(Step::Apply);
       failure.statement = std::move(error);
       return failure;

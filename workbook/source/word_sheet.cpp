@@ -40,7 +40,9 @@ const std::array<RequiredColumn, 4>& RequiredColumns() {
   return columns;
 }
 
-const RequiredColumn& Required(WordColumn column) { return RequiredColumns()[static_cast<std::size_t>(column)]; }
+const RequiredColumn& Required(WordColumn column) {
+  return RequiredColumns()[static_cast<std::size_t>(column)];
+}
 
 const SheetColumn* FindColumn(const SheetLayout& layout, std::string_view name) {
   for (const auto& column : layout.columns)

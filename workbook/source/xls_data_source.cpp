@@ -33,7 +33,8 @@ bool XlsDataSource::OpenWorkbook(const Text& connection) {
     const xls::FileFingerprint fingerprint = image->fingerprint;
     if (!image->copy.empty()) image->file = xls::CompoundFile();  // a copied stream needs the file no more
     LoadedSheet sheet = LoadSheet1(image->stream, &image);
-    Attach(std::move(sheet.table), std::make_unique<FileBacking>(std::move(file), fingerprint, sheet.index), cs.ReadOnly());
+    Attach(std::move(sheet.table), std::make_unique<FileBacking>(std::move(file), fingerprint, sheet.index),
+           cs.ReadOnly());
   } catch (const xls::XlsError& e) {
     SetOpenResult(OpenFailure::Workbook, XlsErrorText(e.code()));
     return false;

@@ -29,8 +29,8 @@ constexpr std::size_t kMaxTextUnits = 32767;
 std::size_t Utf16Length(std::string_view s) {
   std::size_t n = 0;
   for (unsigned char c : s) {
-    if ((c & 0xC0) != 0x80) ++n;     // one unit per scalar value
-    if ((c & 0xF8) == 0xF0) ++n;     // and a second for those beyond the BMP
+    if ((c & 0xC0) != 0x80) ++n;  // one unit per scalar value
+    if ((c & 0xF8) == 0xF0) ++n;  // and a second for those beyond the BMP
   }
   return n;
 }
@@ -153,7 +153,9 @@ CsvList ParseCsvList(std::string_view bytes) {
   std::size_t pos = 0;
   std::size_t line = 1;
   std::size_t flag_column = kMaxColumns;  // none
-  const auto at_line_end = [&] { return in[pos] == '\n' || (in[pos] == '\r' && pos + 1 < in.size() && in[pos + 1] == '\n'); };
+  const auto at_line_end = [&] {
+    return in[pos] == '\n' || (in[pos] == '\r' && pos + 1 < in.size() && in[pos + 1] == '\n');
+  };
 
   while (pos < in.size()) {
     const std::size_t record_line = line;
@@ -165,7 +167,8 @@ CsvList ParseCsvList(std::string_view bytes) {
         const std::size_t quote_line = line;
         ++pos;
         while (true) {
-          if (pos == in.size()) Fail(CsvErrorKind::UnterminatedQuote, quote_line, "a quoted field is never closed");
+          if (pos == in.size())
+            Fail(CsvErrorKind::UnterminatedQuote, quote_line, "a quoted field is never closed");
           const char c = in[pos];
           if (c == '"') {
             if (pos + 1 < in.size() && in[pos + 1] == '"') {
@@ -217,7 +220,8 @@ CsvList ParseCsvList(std::string_view bytes) {
 
 CsvList ReadCsvList(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw CsvError(CsvErrorKind::Io, 0, path.string() + " is a folder");
+  if (std::filesystem::is_directory(path, ec))
+    throw CsvError(CsvErrorKind::Io, 0, path.string() + " is a folder");
   std::vector<std::uint8_t> bytes;
   try {
     bytes = ReadWholeFile(path);

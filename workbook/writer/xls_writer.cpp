@@ -13,10 +13,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "workbook/biff/biff_format.h"
-#include "workbook/cfb/compound_file.h"
-#include "workbook/bytes/little_endian.h"
 #include "core/unicode.h"
+#include "workbook/biff/biff_format.h"
+#include "workbook/bytes/little_endian.h"
+#include "workbook/cfb/compound_file.h"
 
 namespace velumin::xls {
 namespace {
@@ -117,7 +117,9 @@ std::optional<std::uint32_t> EncodeRk(double v) {
     if (d != std::floor(d) || d < -(1 << 29) || d >= (1 << 29)) return std::nullopt;
     return (static_cast<std::uint32_t>(static_cast<std::int32_t>(d)) << 2) | 2u;
   };
-  const auto as_double = [](double d) { return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(d) >> 32) & ~3u; };
+  const auto as_double = [](double d) {
+    return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(d) >> 32) & ~3u;
+  };
 
   if (auto rk = as_int(v)) {
     if (auto ok = exact(*rk)) return ok;
@@ -138,15 +140,18 @@ void CheckSheetNames(const std::vector<WriterSheet>& sheets) {
   for (const auto& sheet : sheets) {
     const auto units = CheckedUtf8ToUtf16(sheet.name);
     if (!units) Refuse("a sheet name is not valid UTF-8");
-    if (units->empty() || units->size() > 31) Refuse("a sheet name must have 1 to 31 characters: " + sheet.name);
+    if (units->empty() || units->size() > 31)
+      Refuse("a sheet name must have 1 to 31 characters: " + sheet.name);
     if (units->find_first_of(u":\\/?*[]") != std::u16string::npos)
       Refuse("a sheet name must not hold : \\ / ? * [ ]: " + sheet.name);
-    if (units->front() == u'\'' || units->back() == u'\'') Refuse("a sheet name must not start or end with ': " + sheet.name);
+    if (units->front() == u'\'' || units->back() == u'\'')
+      Refuse("a sheet name must not start or end with ': " + sheet.name);
     std::u16string lower = *units;
     for (auto& c : lower) {
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     }
-    if (std::find(folded.begin(), folded.end(), lower) != folded.end()) Refuse("two sheets are named " + sheet.name);
+    if (std::find(folded.begin(), folded.end(), lower) != folded.end())
+      Refuse("two sheets are named " + sheet.name);
     folded.push_back(std::move(lower));
   }
 }
@@ -369,7 +374,7 @@ void Globals(Out& out, const std::vector<WriterSheet>& sheets, const Plan& plan,
   for (const auto& sheet : sheets) {
     const auto at = out.Begin(kBoundSheet);
     sheet_pos_fields.push_back(out.size());
-    out.U32(0);        // the sheet's BOF position, filled in once the sheet is written
+    out.U32(0);            // the sheet's BOF position, filled in once the sheet is written
     out.U8(0), out.U8(0);  // visible worksheet
     UnicodeString(out, *CheckedUtf8ToUtf16(sheet.name), true);
     out.End(at);
@@ -515,7 +520,8 @@ void Sheet(Out& out, const SheetPlan& sheet, const Plan& plan, const WriterOptio
 
 }  // namespace
 
-std::vector<std::uint8_t> WriteWorkbookStream(const std::vector<WriterSheet>& sheets, const WriterOptions& options) {
+std::vector<std::uint8_t> WriteWorkbookStream(const std::vector<WriterSheet>& sheets,
+                                              const WriterOptions& options) {
   CheckSheetNames(sheets);
   const Plan plan = MakePlan(sheets, options.shared_strings);
 

@@ -22,8 +22,8 @@ struct WriterSheet {
 };
 
 struct WriterOptions {
-  bool shared_strings = true;   // LABELSST + SST/EXTSST; false writes inline LABEL records
-  bool index_records = true;    // INDEX + DBCELL, as Excel writes them
+  bool shared_strings = true;  // LABELSST + SST/EXTSST; false writes inline LABEL records
+  bool index_records = true;   // INDEX + DBCELL, as Excel writes them
 };
 
 // The Workbook stream alone (BIFF8 records, globals first, then one substream per sheet).

@@ -7,8 +7,11 @@
 // whole; "read": reading only, as a spreadsheet program with the workbook open), creates MARKER to
 // say so, and lets go once MARKER is gone (or after two minutes). Wide arguments, so that Chinese
 // names arrive whole.
+// windows.h first: the headers after it use its types.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <cwchar>
 

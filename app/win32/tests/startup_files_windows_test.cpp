@@ -4,9 +4,8 @@
 
 // Start-up's file system on Windows: the current directory through the wide call, the existence
 // test, and the backslash, in a folder whose path has Chinese names and runs past 260 characters.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -41,11 +40,13 @@ class WindowsFileSystemTest : public ::testing::Test {
     std::wstring dir = std::wstring(temp) + L"velumin-长路径-" + std::to_wstring(GetCurrentProcessId());
     top_ = dir;
     for (int i = 0; i < 6; ++i) {
-      ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+      ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr) ||
+                  GetLastError() == ERROR_ALREADY_EXISTS);
       dir += L"\\" + std::wstring(40, L'词');
     }
     // Wine reuses process ids: a folder an interrupted run left behind is as good as a new one.
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dir).c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
     dir_ = dir;
     ASSERT_GT(dir_.size(), static_cast<std::size_t>(MAX_PATH));
     GetCurrentDirectoryW(MAX_PATH + 1, old_);
@@ -89,8 +90,8 @@ TEST_F(WindowsFileSystemTest, LongChineseCurrentDirectoryAndTheExistenceTest) {
 }
 
 TEST_F(WindowsFileSystemTest, StartUpBuildsTheConnectionStringFromTheWholePath) {
-  HANDLE h = CreateFileW((L"\\\\?\\" + dir_ + L"\\" + W(文件名)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
-                         nullptr);
+  HANDLE h = CreateFileW((L"\\\\?\\" + dir_ + L"\\" + W(文件名)).c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
   程序状态 状态;
@@ -125,7 +126,8 @@ TEST_F(WindowsFileSystemTest, TheRealDataSourceOpensCountsAndSavesThere) {
   GetFileAttributesExW(workbook.c_str(), GetFileExInfoStandard, &before);
   EXPECT_TRUE(数据源->Execute("update [sheet1$] set 易忘词库 = 1 where 序号 = 1"));
   GetFileAttributesExW(workbook.c_str(), GetFileExInfoStandard, &after);
-  EXPECT_NE(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0) << "the save did not reach the file";
+  EXPECT_NE(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0)
+      << "the save did not reach the file";
   const RecordSetHandle 句柄 = 数据源->Query("select 易忘词库 from [sheet1$] where 序号 = 1");
   EXPECT_EQ(ValueToText(数据源->ReadField(句柄, 1)), "1");
   数据源->CloseRecordSet(句柄);

@@ -5,9 +5,8 @@
 // The file properties of velumin.exe and velumin-query.exe, read as Explorer reads them
 // (GetFileVersionInfoW, VerQueryValueW): the version from project(VERSION) as numbers and as text,
 // the product name and the copyright.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -59,7 +58,8 @@ VersionInfo Read(const char* path) {
 TEST(VersionInfo, BothProgramsCarryTheProjectVersion) {
   const DWORD ms = MAKELONG(VELUMIN_VERSION_MINOR, VELUMIN_VERSION_MAJOR);
   const DWORD ls = MAKELONG(0, VELUMIN_VERSION_PATCH);
-  for (const auto& [path, name] : {std::pair{VELUMIN_EXE, "velumin.exe"}, std::pair{VELUMIN_QUERY_EXE, "velumin-query.exe"}}) {
+  for (const auto& [path, name] :
+       {std::pair{VELUMIN_EXE, "velumin.exe"}, std::pair{VELUMIN_QUERY_EXE, "velumin-query.exe"}}) {
     SCOPED_TRACE(name);
     const VersionInfo info = Read(path);
     ASSERT_TRUE(info.found) << path << " has no VERSIONINFO";

@@ -58,8 +58,8 @@ std::wstring ClassOf(HWND w) {
 }
 
 std::string Rect(const RECT& r) {
-  return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + "," +
-         std::to_string(r.bottom - r.top) + "]";
+  return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) +
+         "," + std::to_string(r.bottom - r.top) + "]";
 }
 
 // The catalogue name of a control by its identifier; its arrows are "name/arrows".
@@ -94,8 +94,7 @@ std::string Controls(HWND main) {
            ",\"parent\":" + Json(parent == main ? L"" : NameOf(parent)) + ",\"text\":" + Json(TextOf(w)) +
            ",\"enabled\":" + Bool(IsWindowEnabled(w)) + ",\"visible\":" + Bool(IsWindowVisible(w)) +
            ",\"tabstop\":" + Bool(style & WS_TABSTOP) + ",\"style\":" + std::to_string(style) +
-           ",\"checked\":" + Bool(checked == BST_CHECKED) +
-           "}";
+           ",\"checked\":" + Bool(checked == BST_CHECKED) + "}";
   }
   return out + "}";
 }
@@ -130,14 +129,16 @@ std::string Box(HWND box) {
   std::string texts = "[", buttons = "[";
   for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const std::wstring cls = ClassOf(c), text = TextOf(c);
-    if (_wcsicmp(cls.c_str(), L"Button") == 0) buttons += (buttons.size() > 1 ? "," : "") + Json(text);
-    else if (_wcsicmp(cls.c_str(), L"Static") == 0 && !text.empty()) texts += (texts.size() > 1 ? "," : "") + Json(text);
+    if (_wcsicmp(cls.c_str(), L"Button") == 0)
+      buttons += (buttons.size() > 1 ? "," : "") + Json(text);
+    else if (_wcsicmp(cls.c_str(), L"Static") == 0 && !text.empty())
+      texts += (texts.size() > 1 ? "," : "") + Json(text);
   }
   RECT r;
   GetWindowRect(box, &r);
-  return "{\"title\":" + Json(TextOf(box)) + ",\"class\":" + Json(ClassOf(box)) + ",\"owner\":" +
-         Bool(GetWindow(box, GW_OWNER) != nullptr) + ",\"texts\":" + texts + "],\"buttons\":" + buttons +
-         "],\"rect\":" + Rect(r) + "}";
+  return "{\"title\":" + Json(TextOf(box)) + ",\"class\":" + Json(ClassOf(box)) +
+         ",\"owner\":" + Bool(GetWindow(box, GW_OWNER) != nullptr) + ",\"texts\":" + texts +
+         "],\"buttons\":" + buttons + "],\"rect\":" + Rect(r) + "}";
 }
 
 // Whether the control draws its focus rectangle: the system hides them until the keyboard is used,
@@ -165,11 +166,14 @@ int wmain(int argc, wchar_t** argv) {
     gui.cbSize = sizeof gui;
     GetGUIThreadInfo(GetWindowThreadProcessId(found.main, nullptr), &gui);
     const HWND focus = gui.hwndFocus;
-    out += "\"main\":{\"title\":" + Json(TextOf(found.main)) + ",\"rect\":" + Rect(outer) + ",\"client\":" +
-           Rect(client) + ",\"work\":" + Rect(work) + ",\"screen\":[" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) +
-           "," + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "],\"style\":" +
-           std::to_string(GetWindowLongW(found.main, GWL_STYLE)) + ",\"enabled\":" +
-           Bool(IsWindowEnabled(found.main)) + ",\"visible\":" + Bool(IsWindowVisible(found.main)) + ",\"active\":" + Bool(gui.hwndActive == found.main) +
+    out += "\"main\":{\"title\":" + Json(TextOf(found.main)) + ",\"rect\":" + Rect(outer) +
+           ",\"client\":" + Rect(client) + ",\"work\":" + Rect(work) + ",\"screen\":[" +
+           std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "," +
+           std::to_string(GetSystemMetrics(SM_CYSCREEN)) +
+           "],\"style\":" + std::to_string(GetWindowLongW(found.main, GWL_STYLE)) +
+           ",\"enabled\":" + Bool(IsWindowEnabled(found.main)) +
+           ",\"visible\":" + Bool(IsWindowVisible(found.main)) +
+           ",\"active\":" + Bool(gui.hwndActive == found.main) +
            ",\"focus\":" + Json(focus && IsChild(found.main, focus) ? NameOf(focus) : L"") +
            ",\"focusCues\":" + Bool(focus && FocusCuesShown(focus)) +
            ",\"controls\":" + Controls(found.main) + "},";

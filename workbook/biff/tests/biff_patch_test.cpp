@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "workbook/biff/biff_patch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <random>
 
 #include "workbook/biff/biff_format.h"
-#include "workbook/biff/biff_patch.h"
 #include "workbook/biff/biff_reader.h"
 #include "workbook/biff/tests/layout_check.h"
 #include "workbook/biff/tests/stream_builder.h"
@@ -22,7 +23,9 @@ using namespace testing;  // the stream builder
 using Kind = CellEdit::Kind;
 
 CellEdit Num(std::uint16_t row, std::uint16_t col, double v) { return {row, col, Kind::Number, {}, v}; }
-CellEdit Txt(std::uint16_t row, std::uint16_t col, std::string t) { return {row, col, Kind::Text, std::move(t), 0}; }
+CellEdit Txt(std::uint16_t row, std::uint16_t col, std::string t) {
+  return {row, col, Kind::Text, std::move(t), 0};
+}
 CellEdit Clr(std::uint16_t row, std::uint16_t col) { return {row, col, Kind::Clear, {}, 0}; }
 
 struct CellRec {
@@ -31,8 +34,8 @@ struct CellRec {
 };
 
 std::ostream& operator<<(std::ostream& os, const CellRec& r) {
-  return os << "{0x" << std::hex << r.id << std::dec << " r" << r.row << " c" << r.first << "-" << r.last << " xf"
-            << r.xf << "}";
+  return os << "{0x" << std::hex << r.id << std::dec << " r" << r.row << " c" << r.first << "-" << r.last
+            << " xf" << r.xf << "}";
 }
 
 // The cell records of a sheet's substream, in stream order (xf of the first cell for MUL records).
@@ -42,11 +45,20 @@ std::vector<CellRec> CellRecords(const Bytes& s, std::size_t sheet) {
   for (std::size_t pos = start; pos + 4 <= s.size();) {
     const std::uint16_t id = Read16(s, pos), len = Read16(s, pos + 2);
     switch (id) {
-      case 0x0203: case 0x027E: case 0x00FD: case 0x0204: case 0x0201: case 0x0205: case 0x0006: case 0x00D6:
+      case 0x0203:
+      case 0x027E:
+      case 0x00FD:
+      case 0x0204:
+      case 0x0201:
+      case 0x0205:
+      case 0x0006:
+      case 0x00D6:
         out.push_back({id, Read16(s, pos + 4), Read16(s, pos + 6), Read16(s, pos + 6), Read16(s, pos + 8)});
         break;
-      case 0x00BD: case 0x00BE:
-        out.push_back({id, Read16(s, pos + 4), Read16(s, pos + 6), Read16(s, pos + 4 + len - 2), Read16(s, pos + 8)});
+      case 0x00BD:
+      case 0x00BE:
+        out.push_back(
+            {id, Read16(s, pos + 4), Read16(s, pos + 6), Read16(s, pos + 4 + len - 2), Read16(s, pos + 8)});
         break;
       default:
         break;
@@ -63,7 +75,9 @@ std::vector<Bytes> RecordsOf(const Bytes& s, std::size_t sheet, std::uint16_t wa
   std::vector<Bytes> out;
   for (std::size_t pos = start; pos + 4 <= s.size();) {
     const std::uint16_t id = Read16(s, pos), len = Read16(s, pos + 2);
-    if (id == wanted) out.emplace_back(s.begin() + static_cast<std::ptrdiff_t>(pos + 4), s.begin() + static_cast<std::ptrdiff_t>(pos + 4 + len));
+    if (id == wanted)
+      out.emplace_back(s.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                       s.begin() + static_cast<std::ptrdiff_t>(pos + 4 + len));
     pos += 4 + len;
     if (id == 0x000A) break;
   }
@@ -73,7 +87,9 @@ std::vector<Bytes> RecordsOf(const Bytes& s, std::size_t sheet, std::uint16_t wa
 Bytes GlobalsRecord(const Bytes& s, std::uint16_t wanted) {
   for (std::size_t pos = 0; pos + 4 <= s.size();) {
     const std::uint16_t id = Read16(s, pos), len = Read16(s, pos + 2);
-    if (id == wanted) return Bytes(s.begin() + static_cast<std::ptrdiff_t>(pos), s.begin() + static_cast<std::ptrdiff_t>(pos + 4 + len));
+    if (id == wanted)
+      return Bytes(s.begin() + static_cast<std::ptrdiff_t>(pos),
+                   s.begin() + static_cast<std::ptrdiff_t>(pos + 4 + len));
     if (id == 0x000A) break;
     pos += 4 + len;
   }
@@ -125,26 +141,43 @@ std::vector<Bytes> Globals() {
 // Three worksheets: an Excel-like one with row blocks, a small Excel-like one, a plain one (no
 // INDEX or DBCELL, as xlwt and old Calc write them).
 Bytes Workbook() {
-  Bytes s = BuildStream(Globals(), {
-      {"Words", IndexedSheet({
-           LabelSst(0, 0, 0), LabelSst(0, 1, 1), Label(0, 3, "x"),
-           Number(1, 0, 1.5, 17), Rk(1, 1, RkInt(7), 24), BoolErr(1, 2, 1, false),
-           MulRk(2, 0, {{15, RkInt(1)}, {16, RkInt(2)}, {17, RkInt(3)}, {18, RkInt(4)}, {19, RkInt(5)}}),
-           MulBlank(3, 0, {20, 15, 21}), Blank(3, 4, 15), Label(3, 5, "y"),
-           Formula(4, 0, NumberResult(3)), Formula(4, 1, SpecialResult(0)), StringRec("s"),
-           Number(6, 1, 6), Number(40, 0, 40), Number(41, 2, 41), Number(100, 0, 100),
-       }, {8})},
-      {"Small", IndexedSheet({Number(0, 0, 1), Number(1, 0, 2)})},
-      {"Plain", {Dimensions(0, 2, 0, 2), Row(0, 0, 2), Row(1, 0, 1), Number(0, 0, 1), Label(0, 1, "p"), Number(1, 0, 2)}},
-      {"Chart", {}, 2},
-  });
+  Bytes s = BuildStream(
+      Globals(),
+      {
+          {"Words",
+           IndexedSheet(
+               {
+                   LabelSst(0, 0, 0),
+                   LabelSst(0, 1, 1),
+                   Label(0, 3, "x"),
+                   Number(1, 0, 1.5, 17),
+                   Rk(1, 1, RkInt(7), 24),
+                   BoolErr(1, 2, 1, false),
+                   MulRk(2, 0,
+                         {{15, RkInt(1)}, {16, RkInt(2)}, {17, RkInt(3)}, {18, RkInt(4)}, {19, RkInt(5)}}),
+                   MulBlank(3, 0, {20, 15, 21}),
+                   Blank(3, 4, 15),
+                   Label(3, 5, "y"),
+                   Formula(4, 0, NumberResult(3)),
+                   Formula(4, 1, SpecialResult(0)),
+                   StringRec("s"),
+                   Number(6, 1, 6),
+                   Number(40, 0, 40),
+                   Number(41, 2, 41),
+                   Number(100, 0, 100),
+               },
+               {8})},
+          {"Small", IndexedSheet({Number(0, 0, 1), Number(1, 0, 2)})},
+          {"Plain",
+           {Dimensions(0, 2, 0, 2), Row(0, 0, 2), Row(1, 0, 1), Number(0, 0, 1), Label(0, 1, "p"),
+            Number(1, 0, 2)}},
+          {"Chart", {}, 2},
+      });
   FillOffsets(s);
   return s;
 }
 
-TEST(BiffPatch, FixturesAreConsistent) {
-  ExpectConsistent(Workbook());
-}
+TEST(BiffPatch, FixturesAreConsistent) { ExpectConsistent(Workbook()); }
 
 TEST(BiffPatch, EditsThatChangeNothingKeepEveryByte) {
   const Bytes s = Workbook();
@@ -161,12 +194,22 @@ TEST(BiffPatch, ReplacedCellsKeepTheirFormat) {
     std::vector<CellRec> expected;  // the row's cell records afterwards
   };
   const std::vector<Case> cases{
-      {"number over number", Num(1, 0, 3.25), {{0x0203, 1, 0, 0, 17}, {0x027E, 1, 1, 1, 24}, {0x0205, 1, 2, 2, 15}}},
-      {"text over RK", Txt(1, 1, "abc"), {{0x0203, 1, 0, 0, 17}, {0x0204, 1, 1, 1, 24}, {0x0205, 1, 2, 2, 15}}},
-      {"number over boolean", Num(1, 2, 1), {{0x0203, 1, 0, 0, 17}, {0x027E, 1, 1, 1, 24}, {0x0203, 1, 2, 2, 15}}},
-      {"clear keeps a format", Clr(1, 0), {{0x0201, 1, 0, 0, 17}, {0x027E, 1, 1, 1, 24}, {0x0205, 1, 2, 2, 15}}},
+      {"number over number",
+       Num(1, 0, 3.25),
+       {{0x0203, 1, 0, 0, 17}, {0x027E, 1, 1, 1, 24}, {0x0205, 1, 2, 2, 15}}},
+      {"text over RK",
+       Txt(1, 1, "abc"),
+       {{0x0203, 1, 0, 0, 17}, {0x0204, 1, 1, 1, 24}, {0x0205, 1, 2, 2, 15}}},
+      {"number over boolean",
+       Num(1, 2, 1),
+       {{0x0203, 1, 0, 0, 17}, {0x027E, 1, 1, 1, 24}, {0x0203, 1, 2, 2, 15}}},
+      {"clear keeps a format",
+       Clr(1, 0),
+       {{0x0201, 1, 0, 0, 17}, {0x027E, 1, 1, 1, 24}, {0x0205, 1, 2, 2, 15}}},
       {"clear of a plain cell", Clr(1, 2), {{0x0203, 1, 0, 0, 17}, {0x027E, 1, 1, 1, 24}}},
-      {"text over shared string", Txt(0, 1, "gamma"), {{0x00FD, 0, 0, 0, 15}, {0x0204, 0, 1, 1, 15}, {0x0204, 0, 3, 3, 15}}},
+      {"text over shared string",
+       Txt(0, 1, "gamma"),
+       {{0x00FD, 0, 0, 0, 15}, {0x0204, 0, 1, 1, 15}, {0x0204, 0, 3, 3, 15}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,11 +257,17 @@ TEST(BiffPatch, MulRecordsSplitAroundEditedCells) {
   const std::vector<Case> cases{
       {"middle", {Num(2, 2, 9)}, {{0x00BD, 2, 0, 1, 15}, {0x0203, 2, 2, 2, 17}, {0x00BD, 2, 3, 4, 18}}},
       {"first", {Txt(2, 0, "a")}, {{0x0204, 2, 0, 0, 15}, {0x00BD, 2, 1, 4, 16}}},
-      {"second and last", {Num(2, 1, 9), Clr(2, 4)},
+      {"second and last",
+       {Num(2, 1, 9), Clr(2, 4)},
        {{0x027E, 2, 0, 0, 15}, {0x0203, 2, 1, 1, 16}, {0x00BD, 2, 2, 3, 17}, {0x0201, 2, 4, 4, 19}}},
       {"plain cell cleared", {Clr(2, 0)}, {{0x00BD, 2, 1, 4, 16}}},
-      {"blank gets text", {Txt(3, 1, "t")},
-       {{0x0201, 3, 0, 0, 20}, {0x0204, 3, 1, 1, 15}, {0x0201, 3, 2, 2, 21}, {0x0201, 3, 4, 4, 15}, {0x0204, 3, 5, 5, 15}}},
+      {"blank gets text",
+       {Txt(3, 1, "t")},
+       {{0x0201, 3, 0, 0, 20},
+        {0x0204, 3, 1, 1, 15},
+        {0x0201, 3, 2, 2, 21},
+        {0x0201, 3, 4, 4, 15},
+        {0x0204, 3, 5, 5, 15}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,12 +296,15 @@ TEST(BiffPatch, MulRecordsSplitAroundEditedCells) {
 
 TEST(BiffPatch, NewCellsGoInRowAndColumnOrderAndWidenTheRanges) {
   const Bytes s = Workbook();
-  const Bytes out = PatchWorkbookStream(s, 0, std::vector<CellEdit>{Num(6, 9, 1), Txt(6, 0, "first"), Num(6, 4, 2)});
+  const Bytes out =
+      PatchWorkbookStream(s, 0, std::vector<CellEdit>{Num(6, 9, 1), Txt(6, 0, "first"), Num(6, 4, 2)});
   std::vector<CellRec> row;
   for (const CellRec& r : CellRecords(out, 0)) {
     if (r.row == 6) row.push_back(r);
   }
-  EXPECT_EQ(row, (std::vector<CellRec>{{0x0204, 6, 0, 0, 15}, {0x0203, 6, 1, 1, 15}, {0x0203, 6, 4, 4, 15}, {0x0203, 6, 9, 9, 15}}));
+  EXPECT_EQ(row,
+            (std::vector<CellRec>{
+                {0x0204, 6, 0, 0, 15}, {0x0203, 6, 1, 1, 15}, {0x0203, 6, 4, 4, 15}, {0x0203, 6, 9, 9, 15}}));
   const Bytes dims = RecordsOf(out, 0, 0x0200).at(0);
   EXPECT_EQ(Read16(dims, 10), 10);  // colMac: past the new column 9
   for (const Bytes& r : RecordsOf(out, 0, 0x0208)) {
@@ -281,10 +333,16 @@ TEST(BiffPatch, RowsWithoutRowRecordsGetOne) {
   };
   const std::vector<Case> cases{
       {"a gap in a block", {Num(5, 0, 1)}, {0, 1, 2, 3, 4, 5, 6, 8, 40, 41, 100}, 3},
-      {"past a block, same 32 rows", {Num(20, 3, 1), Txt(20, 1, "x")}, {0, 1, 2, 3, 4, 6, 8, 20, 40, 41, 100}, 3},
+      {"past a block, same 32 rows",
+       {Num(20, 3, 1), Txt(20, 1, "x")},
+       {0, 1, 2, 3, 4, 6, 8, 20, 40, 41, 100},
+       3},
       {"before a block, same 32 rows", {Num(35, 0, 1)}, {0, 1, 2, 3, 4, 6, 8, 35, 40, 41, 100}, 3},
       {"a new block between", {Num(70, 0, 1)}, {0, 1, 2, 3, 4, 6, 8, 40, 41, 70, 100}, 4},
-      {"a new block at the end", {Num(300, 0, 1), Num(301, 0, 1)}, {0, 1, 2, 3, 4, 6, 8, 40, 41, 100, 300, 301}, 4},
+      {"a new block at the end",
+       {Num(300, 0, 1), Num(301, 0, 1)},
+       {0, 1, 2, 3, 4, 6, 8, 40, 41, 100, 300, 301},
+       4},
       {"a row with only a ROW record", {Num(8, 2, 1)}, {0, 1, 2, 3, 4, 6, 8, 40, 41, 100}, 3},
   };
   for (const Case& c : cases) {
@@ -317,11 +375,14 @@ TEST(BiffPatch, NewBlockBeforeTheFirst) {
 }
 
 TEST(BiffPatch, SheetsWithoutIndexOrCells) {
-  Bytes s = BuildStream(DefaultXfs(), {
-      {"Empty", IndexedSheet({})},
-      {"Bare", {Dimensions(0, 0, 0, 0), Rec(0x023E, Bytes(18, 0))}},
-      {"Plain", {Dimensions(0, 2, 0, 2), Row(0, 0, 2), Number(0, 0, 1), Number(0, 1, 2), Number(1, 0, 3)}},
-  });
+  Bytes s = BuildStream(
+      DefaultXfs(),
+      {
+          {"Empty", IndexedSheet({})},
+          {"Bare", {Dimensions(0, 0, 0, 0), Rec(0x023E, Bytes(18, 0))}},
+          {"Plain",
+           {Dimensions(0, 2, 0, 2), Row(0, 0, 2), Number(0, 0, 1), Number(0, 1, 2), Number(1, 0, 3)}},
+      });
   FillOffsets(s);
   ExpectConsistent(s);
   const std::vector<CellEdit> edits{Num(0, 0, 1), Txt(3, 2, "z")};
@@ -336,8 +397,10 @@ TEST(BiffPatch, SheetsWithoutIndexOrCells) {
   // Row 1 has cells but no ROW record in this file.
   const Bytes plain = PatchWorkbookStream(s, 2, std::vector<CellEdit>{Num(1, 1, 5), Num(5, 0, 5)});
   EXPECT_EQ(RowNumbers(plain, 2), (std::vector<std::uint16_t>{0, 1, 5}));
-  EXPECT_EQ(CellRecords(plain, 2), (std::vector<CellRec>{{0x0203, 0, 0, 0, 15}, {0x0203, 0, 1, 1, 15},
-                                                         {0x0203, 1, 0, 0, 15}, {0x0203, 1, 1, 1, 15},
+  EXPECT_EQ(CellRecords(plain, 2), (std::vector<CellRec>{{0x0203, 0, 0, 0, 15},
+                                                         {0x0203, 0, 1, 1, 15},
+                                                         {0x0203, 1, 0, 0, 15},
+                                                         {0x0203, 1, 1, 1, 15},
                                                          {0x0203, 5, 0, 0, 15}}));
   ExpectConsistent(plain);
 }
@@ -372,10 +435,12 @@ TEST(BiffPatch, LaterSheetsMoveWithEveryOffset) {
 }
 
 TEST(BiffPatch, NewCellsTakeTheRowOrColumnFormat) {
-  Bytes s = BuildStream(Globals(), {{"S", {Rec(0x020B, Bytes(16, 0)), DefColWidth(), ColInfo(3, 4, 21),
-                                           Dimensions(0, 2, 0, 1), Row(0, 0, 1), Row(1, 0, 1, 0x00160180),
-                                           Number(0, 0, 1), Number(1, 0, 1, 22)}}});
-  const Bytes out = PatchWorkbookStream(s, 0, std::vector<CellEdit>{Num(0, 3, 1), Num(0, 7, 1), Num(1, 3, 1)});
+  Bytes s = BuildStream(
+      Globals(), {{"S",
+                   {Rec(0x020B, Bytes(16, 0)), DefColWidth(), ColInfo(3, 4, 21), Dimensions(0, 2, 0, 1),
+                    Row(0, 0, 1), Row(1, 0, 1, 0x00160180), Number(0, 0, 1), Number(1, 0, 1, 22)}}});
+  const Bytes out =
+      PatchWorkbookStream(s, 0, std::vector<CellEdit>{Num(0, 3, 1), Num(0, 7, 1), Num(1, 3, 1)});
   const Sheet sheet = ReadWorkbookStream(out).sheets[0];
   EXPECT_EQ(Find(sheet, 0, 3)->xf, 21);  // the column's
   EXPECT_EQ(Find(sheet, 0, 7)->xf, 15);  // the default
@@ -425,7 +490,8 @@ TEST(BiffPatch, EveryTruncationIsRefused) {
   const Bytes s = Workbook();
   const std::vector<CellEdit> edits{Num(1, 0, 2)};
   for (std::size_t n = 0; n < s.size(); n += 3) {
-    const XlsErrorCode code = PatchError(Bytes(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n)), 0, edits);
+    const XlsErrorCode code =
+        PatchError(Bytes(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n)), 0, edits);
     EXPECT_TRUE(code == XlsErrorCode::BadRecord || code == XlsErrorCode::Truncated) << n;
   }
 }

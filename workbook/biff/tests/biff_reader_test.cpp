@@ -2,12 +2,13 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "workbook/biff/biff_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "workbook/biff/biff_format.h"
-#include "workbook/biff/biff_reader.h"
 #include "workbook/biff/tests/stream_builder.h"
 
 namespace velumin::xls {
@@ -81,7 +82,8 @@ Bytes SplitSst(std::uint32_t unique_count) {
 
 std::vector<Bytes> SstCells(int count) {
   std::vector<Bytes> cells;
-  for (int i = 0; i < count; ++i) cells.push_back(LabelSst(static_cast<std::uint16_t>(i), 0, static_cast<std::uint32_t>(i)));
+  for (int i = 0; i < count; ++i)
+    cells.push_back(LabelSst(static_cast<std::uint16_t>(i), 0, static_cast<std::uint32_t>(i)));
   return cells;
 }
 
@@ -150,9 +152,9 @@ TEST(BiffReader, CellRecordsOfEveryKind) {
   const WorkbookModel m = ReadWorkbookStream(OneSheet({
       Number(0, 0, 2.5),
       Rk(0, 1, RkInt(-7)),
-      Rk(0, 2, RkInt(1234) | 0x01),                 // 12.34
-      Rk(0, 3, 0x3FF00000u),                        // 1.0 as the top of a double
-      Rk(0, 4, 0x40590000u | 0x01),                 // 100.0 / 100
+      Rk(0, 2, RkInt(1234) | 0x01),  // 12.34
+      Rk(0, 3, 0x3FF00000u),         // 1.0 as the top of a double
+      Rk(0, 4, 0x40590000u | 0x01),  // 100.0 / 100
       MulRk(1, 2, {{15, RkInt(1)}, {15, RkInt(2)}, {15, RkInt(3)}}),
       Blank(2, 0, 15),
       MulBlank(2, 1, {15, 15}),
@@ -179,16 +181,15 @@ TEST(BiffReader, CellRecordsOfEveryKind) {
     bool formula;
   };
   const std::vector<Expect> expected{
-      {0, 0, CellKind::Number, 2.5, "", false},     {0, 1, CellKind::Number, -7, "", false},
-      {0, 2, CellKind::Number, 12.34, "", false},   {0, 3, CellKind::Number, 1.0, "", false},
-      {0, 4, CellKind::Number, 1.0, "", false},     {1, 2, CellKind::Number, 1, "", false},
-      {1, 3, CellKind::Number, 2, "", false},       {1, 4, CellKind::Number, 3, "", false},
-      {3, 0, CellKind::Text, 0, "café", false},     {3, 1, CellKind::Text, 0, "日本😀", false},
-      {3, 2, CellKind::Text, 0, "rich", false},
-      {4, 0, CellKind::Boolean, 1, "", false},      {4, 1, CellKind::Error, 7, "", false},
-      {5, 0, CellKind::Number, 42, "", true},       {5, 1, CellKind::Boolean, 1, "", true},
-      {5, 2, CellKind::Error, 0x2A, "", true},      {5, 3, CellKind::Text, 0, "", true},
-      {5, 4, CellKind::Text, 0, "cached", true},
+      {0, 0, CellKind::Number, 2.5, "", false},   {0, 1, CellKind::Number, -7, "", false},
+      {0, 2, CellKind::Number, 12.34, "", false}, {0, 3, CellKind::Number, 1.0, "", false},
+      {0, 4, CellKind::Number, 1.0, "", false},   {1, 2, CellKind::Number, 1, "", false},
+      {1, 3, CellKind::Number, 2, "", false},     {1, 4, CellKind::Number, 3, "", false},
+      {3, 0, CellKind::Text, 0, "café", false},   {3, 1, CellKind::Text, 0, "日本😀", false},
+      {3, 2, CellKind::Text, 0, "rich", false},   {4, 0, CellKind::Boolean, 1, "", false},
+      {4, 1, CellKind::Error, 7, "", false},      {5, 0, CellKind::Number, 42, "", true},
+      {5, 1, CellKind::Boolean, 1, "", true},     {5, 2, CellKind::Error, 0x2A, "", true},
+      {5, 3, CellKind::Text, 0, "", true},        {5, 4, CellKind::Text, 0, "cached", true},
   };
   ASSERT_EQ(s.cells.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -207,7 +208,8 @@ TEST(BiffReader, CellRecordsOfEveryKind) {
 }
 
 TEST(BiffReader, CellsOutOfOrderAreSortedAndTheLastRecordOfACellWins) {
-  const WorkbookModel m = ReadWorkbookStream(OneSheet({Number(2, 0, 1), Number(0, 1, 2), Number(0, 1, 3), Number(0, 0, 4)}));
+  const WorkbookModel m =
+      ReadWorkbookStream(OneSheet({Number(2, 0, 1), Number(0, 1, 2), Number(0, 1, 3), Number(0, 0, 4)}));
   const auto& cells = m.sheets[0].cells;
   ASSERT_EQ(cells.size(), 3u);
   EXPECT_EQ(cells[0].col, 0);
@@ -236,11 +238,21 @@ TEST(BiffReader, DateFormatStrings) {
     bool date;
   };
   for (const Case& c : std::vector<Case>{
-           {"yyyy-mm-dd", true},          {"d/m/yy h:mm", true},        {"[h]:mm:ss", true},
-           {"[$-409]mmmm d, yyyy", true}, {"yyyy\"年\"m\"月\"d\"日\"", true}, {"hh\\hmm\\mss\\s", true},
-           {"0.00", false},               {"#,##0", false},             {"\"days\" 0", false},
-           {"[Red]0.00;[Blue]-0.00", false}, {"0.0 \\d", false},        {"General", false},
-           {"@", false},                  {"0.00E+00", false},          {"_(* #,##0_);_(* (#,##0)", false},
+           {"yyyy-mm-dd", true},
+           {"d/m/yy h:mm", true},
+           {"[h]:mm:ss", true},
+           {"[$-409]mmmm d, yyyy", true},
+           {"yyyy\"年\"m\"月\"d\"日\"", true},
+           {"hh\\hmm\\mss\\s", true},
+           {"0.00", false},
+           {"#,##0", false},
+           {"\"days\" 0", false},
+           {"[Red]0.00;[Blue]-0.00", false},
+           {"0.0 \\d", false},
+           {"General", false},
+           {"@", false},
+           {"0.00E+00", false},
+           {"_(* #,##0_);_(* (#,##0)", false},
        }) {
     EXPECT_EQ(biff::IsDateFormatString(c.format), c.date) << c.format;
   }
@@ -253,11 +265,11 @@ TEST(BiffReader, DateCellsByBuiltInAndCustomFormats) {
   globals.push_back(Format(165, "0.00%"));
   globals.push_back(Format(22, "0.00"));  // a file may redefine a built-in code
   for (const std::uint16_t f : {14, 164, 165, 31, 22, 2, 47}) globals.push_back(Xf(f));  // XF 16..22
-  const WorkbookModel m = ReadWorkbookStream(OneSheet(
-      {Number(0, 0, 1, 16), Number(0, 1, 1, 17), Number(0, 2, 1, 18), Number(0, 3, 1, 19), Number(0, 4, 1, 20),
-       Number(0, 5, 1, 21), Rk(0, 6, RkInt(1), 22), Formula(0, 7, NumberResult(1), 16), Number(0, 8, 1, 999),
-       Label(0, 9, "x", 16)},
-      globals));
+  const WorkbookModel m = ReadWorkbookStream(
+      OneSheet({Number(0, 0, 1, 16), Number(0, 1, 1, 17), Number(0, 2, 1, 18), Number(0, 3, 1, 19),
+                Number(0, 4, 1, 20), Number(0, 5, 1, 21), Rk(0, 6, RkInt(1), 22),
+                Formula(0, 7, NumberResult(1), 16), Number(0, 8, 1, 999), Label(0, 9, "x", 16)},
+               globals));
   EXPECT_TRUE(m.date1904);
   const std::vector<bool> expected{true, true, false, true, false, false, true, true, false, false};
   const auto& cells = m.sheets[0].cells;
@@ -275,10 +287,12 @@ TEST(BiffReader, SheetsNamesTypesAndEmbeddedSubstreams) {
   wide_name.push_back(2);
   wide_name.push_back(1);
   AddUtf16(wide_name, {0x8BCD, 0x6C47});
-  Bytes stream = BuildStream(DefaultXfs(), {
-      {"Bl\xE4tt", {Number(0, 0, 1), Bof(0x0020), Number(5, 5, 99), Eof(), Number(1, 0, 2)}},
-      {"Chart", {Number(0, 0, 3)}, 2},
-  });
+  Bytes stream =
+      BuildStream(DefaultXfs(),
+                  {
+                      {"Bl\xE4tt", {Number(0, 0, 1), Bof(0x0020), Number(5, 5, 99), Eof(), Number(1, 0, 2)}},
+                      {"Chart", {Number(0, 0, 3)}, 2},
+                  });
   const WorkbookModel m = ReadWorkbookStream(stream);
   ASSERT_EQ(m.sheets.size(), 2u);
   EXPECT_EQ(m.sheets[0].name, "Blätt");
@@ -347,7 +361,8 @@ TEST(BiffReader, BadInputGetsTheRightError) {
        XlsErrorCode::Truncated},
       {"sheet without EOF", Bytes(good.begin(), good.end() - 4), XlsErrorCode::Truncated},
       {"sheet position past the end", WithSheetPosition(good, 0, 0x7FFFFFFF), XlsErrorCode::Truncated},
-      {"chart sheet cut off", Bytes(two_with_chart.begin(), two_with_chart.begin() + static_cast<std::ptrdiff_t>(chart)),
+      {"chart sheet cut off",
+       Bytes(two_with_chart.begin(), two_with_chart.begin() + static_cast<std::ptrdiff_t>(chart)),
        XlsErrorCode::Truncated},
       {"sheet position not at a BOF", WithSheetPosition(good, 0, static_cast<std::uint32_t>(sheet + 20)),
        XlsErrorCode::BadRecord},

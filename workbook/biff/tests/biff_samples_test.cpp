@@ -93,7 +93,8 @@ TEST_P(BiffSample, EveryWorksheetTakesEdits) {
     const WorkbookModel after = ReadWorkbookStream(patched);
     for (const CellEdit& e : edits) {
       const auto& cells = after.sheets[i].cells;
-      const auto it = std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.row == e.row && c.col == e.col; });
+      const auto it = std::find_if(cells.begin(), cells.end(),
+                                   [&](const Cell& c) { return c.row == e.row && c.col == e.col; });
       ASSERT_NE(it, cells.end());
       if (e.kind == CellEdit::Kind::Text) {
         EXPECT_EQ(it->text(), e.text);
@@ -115,8 +116,10 @@ TEST_P(BiffSample, EveryWorksheetTakesEdits) {
 // Random damage to a real stream: reading and patching either succeed or throw XlsError.
 TEST_P(BiffSample, DamagedStreamsFailCleanly) {
   std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(GetParam())));
-  const std::vector<CellEdit> edits{{0, 0, CellEdit::Kind::Number, {}, 1}, {1, 7, CellEdit::Kind::Text, "1", 0},
-                                    {2, 1, CellEdit::Kind::Clear, {}, 0}, {90, 2, CellEdit::Kind::Number, {}, 2}};
+  const std::vector<CellEdit> edits{{0, 0, CellEdit::Kind::Number, {}, 1},
+                                    {1, 7, CellEdit::Kind::Text, "1", 0},
+                                    {2, 1, CellEdit::Kind::Clear, {}, 0},
+                                    {90, 2, CellEdit::Kind::Number, {}, 2}};
   int survived = 0;
   for (int trial = 0; trial < 300; ++trial) {
     Bytes s = stream_;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "workbook/biff/biff_patch.h"
-#include "workbook/cfb/compound_file.h"
 #include "workbook/biff/biff_reader.h"
 #include "workbook/biff/tests/layout_check.h"
+#include "workbook/cfb/compound_file.h"
 #include "workbook/file/whole_file.h"
 
 namespace {
@@ -55,10 +55,14 @@ std::string Json(const std::string& s) {
 
 const char* KindName(CellKind k) {
   switch (k) {
-    case CellKind::Number: return "number";
-    case CellKind::Text: return "text";
-    case CellKind::Boolean: return "boolean";
-    case CellKind::Error: return "error";
+    case CellKind::Number:
+      return "number";
+    case CellKind::Text:
+      return "text";
+    case CellKind::Boolean:
+      return "boolean";
+    case CellKind::Error:
+      return "error";
   }
   return "?";
 }
@@ -76,7 +80,8 @@ int Dump(const std::string& path) {
       std::snprintf(num, sizeof num, "%.17g", c.number);
       std::cout << (k ? ",\n" : "\n") << "[" << c.row << ", " << c.col << ", \"" << KindName(c.kind) << "\", "
                 << (c.kind == CellKind::Text ? Json(std::string(c.text())) : std::string(num)) << ", "
-                << (c.is_date ? "true" : "false") << ", " << (c.is_formula ? "true" : "false") << ", " << c.xf << "]";
+                << (c.is_date ? "true" : "false") << ", " << (c.is_formula ? "true" : "false") << ", " << c.xf
+                << "]";
     }
     std::cout << "]}";
   }
@@ -93,10 +98,19 @@ CellEdit ParseEdit(const std::string& text) {
   e.col = static_cast<std::uint16_t>(std::stoul(text.substr(b + 1, c - b - 1)));
   const std::string value = c == std::string::npos ? "" : text.substr(c + 1);
   switch (text[0]) {
-    case 'n': e.kind = CellEdit::Kind::Number; e.number = std::stod(value); break;
-    case 't': e.kind = CellEdit::Kind::Text; e.text = value; break;
-    case 'c': e.kind = CellEdit::Kind::Clear; break;
-    default: throw std::runtime_error("bad edit " + text);
+    case 'n':
+      e.kind = CellEdit::Kind::Number;
+      e.number = std::stod(value);
+      break;
+    case 't':
+      e.kind = CellEdit::Kind::Text;
+      e.text = value;
+      break;
+    case 'c':
+      e.kind = CellEdit::Kind::Clear;
+      break;
+    default:
+      throw std::runtime_error("bad edit " + text);
   }
   return e;
 }
@@ -110,7 +124,8 @@ int Patch(int argc, char** argv) {
     return 0;
   }
   const CompoundFile file = CompoundFile::Parse(std::move(in));
-  const std::vector<std::uint8_t> patched = PatchWorkbookStream(file.ReadStream("Workbook"), std::stoul(argv[4]), edits);
+  const std::vector<std::uint8_t> patched =
+      PatchWorkbookStream(file.ReadStream("Workbook"), std::stoul(argv[4]), edits);
   WriteWholeFile(argv[3], file.WithStreamReplaced("Workbook", patched));
   return 0;
 }

@@ -27,12 +27,17 @@ constexpr std::uint16_t kFlag = 7;
 WriterSheet Vocabulary(const std::string& name) {
   WriterSheet sheet;
   sheet.name = name;
-  sheet.rows.push_back({std::string("序号"), std::string("所属课文"), std::string("假名"), std::string("日文"),
-                        std::string("词性"), std::string("中文"), std::string("词语分类"), std::string("易忘词库")});
+  sheet.rows.push_back({std::string("序号"), std::string("所属课文"), std::string("假名"),
+                        std::string("日文"), std::string("词性"), std::string("中文"),
+                        std::string("词语分类"), std::string("易忘词库")});
   for (int i = 1; i <= kRows; ++i) {
-    std::vector<WriterCell> row{static_cast<double>(i), static_cast<double>(1 + i % 48), "かな" + std::to_string(i),
-                                i % 10 == 0 ? WriterCell{} : WriterCell{"漢字" + std::to_string(i)}, std::string("名"),
-                                "中文" + std::to_string(i), std::string(i % 3 ? "单词" : "短语")};
+    std::vector<WriterCell> row{static_cast<double>(i),
+                                static_cast<double>(1 + i % 48),
+                                "かな" + std::to_string(i),
+                                i % 10 == 0 ? WriterCell{} : WriterCell{"漢字" + std::to_string(i)},
+                                std::string("名"),
+                                "中文" + std::to_string(i),
+                                std::string(i % 3 ? "单词" : "短语")};
     if (i % 5 == 0) row.push_back(std::string("1"));
     sheet.rows.push_back(std::move(row));
   }
@@ -44,8 +49,10 @@ Grid GridOf(const WriterSheet& sheet) {
   for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
     for (std::size_t c = 0; c < sheet.rows[r].size(); ++c) {
       const WriterCell& v = sheet.rows[r][c];
-      if (std::holds_alternative<double>(v)) g[{static_cast<int>(r), static_cast<int>(c)}] = std::get<double>(v);
-      if (std::holds_alternative<std::string>(v)) g[{static_cast<int>(r), static_cast<int>(c)}] = std::get<std::string>(v);
+      if (std::holds_alternative<double>(v))
+        g[{static_cast<int>(r), static_cast<int>(c)}] = std::get<double>(v);
+      if (std::holds_alternative<std::string>(v))
+        g[{static_cast<int>(r), static_cast<int>(c)}] = std::get<std::string>(v);
     }
   }
   return g;
@@ -91,7 +98,7 @@ TEST_P(BiffWriterFixture, FlagsSetAndClearedOnManyRows) {
   std::vector<CellEdit> edits;
   for (std::uint16_t row = 1; row <= kRows; row += 7) {
     if (row % 5 == 0) {
-      edits.push_back({row, kFlag, CellEdit::Kind::Clear, {}, 0});   // flagged: the cell goes
+      edits.push_back({row, kFlag, CellEdit::Kind::Clear, {}, 0});  // flagged: the cell goes
     } else {
       edits.push_back({row, kFlag, CellEdit::Kind::Text, "1", 0});  // a new cell past the row's last
     }

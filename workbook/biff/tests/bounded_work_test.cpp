@@ -100,7 +100,8 @@ TEST(BoundedWork, SharedStringIsHeldOnceHoweverManyCellsShowIt) {
   EXPECT_EQ(sheet.cells[1000].text().substr(0, 6), "\xE4\xB8\x80\xE4\xB8\x81");  // 一丁
   EXPECT_EQ(sheet.cells[1000].text(), sheet.cells[1].text());
   if (VELUMIN_COUNTS_MEMORY) {
-    EXPECT_LT(peak, static_cast<long long>(4 * stream.size() + (1 << 20))) << "stream of " << stream.size() << " bytes";
+    EXPECT_LT(peak, static_cast<long long>(4 * stream.size() + (1 << 20)))
+        << "stream of " << stream.size() << " bytes";
   }
 }
 

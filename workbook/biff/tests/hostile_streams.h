@@ -27,7 +27,8 @@ inline constexpr std::size_t kLongSharedChars = 65535;
 inline Bytes SharedStringStream(int cells) {
   // The SST's characters, 16-bit, continued in CONTINUE records that each start with the flags byte.
   Bytes chars;
-  for (std::size_t i = 0; i < kLongSharedChars; ++i) Add16(chars, static_cast<std::uint16_t>(0x4E00 + i % 0x5000));
+  for (std::size_t i = 0; i < kLongSharedChars; ++i)
+    Add16(chars, static_cast<std::uint16_t>(0x4E00 + i % 0x5000));
   Bytes sst;
   Add32(sst, static_cast<std::uint32_t>(cells));
   Add32(sst, 1);

@@ -12,7 +12,9 @@ namespace velumin::xls::testing {
 namespace {
 
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const std::uint8_t* p) { return Get16(p) | (static_cast<std::uint32_t>(Get16(p + 2)) << 16); }
+std::uint32_t Get32(const std::uint8_t* p) {
+  return Get16(p) | (static_cast<std::uint32_t>(Get16(p + 2)) << 16);
+}
 
 struct Rec {
   std::uint16_t id;
@@ -22,8 +24,16 @@ struct Rec {
 
 bool IsCell(std::uint16_t id) {
   switch (id) {
-    case 0x0006: case 0x00BD: case 0x00BE: case 0x00D6: case 0x00FD: case 0x0201:
-    case 0x0203: case 0x0204: case 0x0205: case 0x027E:
+    case 0x0006:
+    case 0x00BD:
+    case 0x00BE:
+    case 0x00D6:
+    case 0x00FD:
+    case 0x0201:
+    case 0x0203:
+    case 0x0204:
+    case 0x0205:
+    case 0x027E:
       return true;
     default:
       return false;
@@ -79,11 +89,14 @@ std::vector<std::string> CheckSheetLayout(std::span<const std::uint8_t> s, std::
     const int row = Get16(r.data.data());
     const int first = Get16(r.data.data() + 2);
     int last = first;
-    if ((r.id == 0x00BD || r.id == 0x00BE) && r.data.size() >= 8) last = Get16(r.data.data() + r.data.size() - 2);
+    if ((r.id == 0x00BD || r.id == 0x00BE) && r.data.size() >= 8)
+      last = Get16(r.data.data() + r.data.size() - 2);
     if (min_row < 0 || row < min_row) min_row = row;
     if (row > max_row) max_row = row;
-    if (have_dim && (static_cast<std::uint32_t>(row) < dim_rw_mic || static_cast<std::uint32_t>(row) >= dim_rw_mac ||
-                     static_cast<std::uint32_t>(first) < dim_col_mic || static_cast<std::uint32_t>(last) >= dim_col_mac)) {
+    if (have_dim &&
+        (static_cast<std::uint32_t>(row) < dim_rw_mic || static_cast<std::uint32_t>(row) >= dim_rw_mac ||
+         static_cast<std::uint32_t>(first) < dim_col_mic ||
+         static_cast<std::uint32_t>(last) >= dim_col_mac)) {
       problems.push_back("cell outside DIMENSIONS");
     }
     const auto rc = row_cols.find(row);
@@ -102,12 +115,15 @@ std::vector<std::string> CheckSheetLayout(std::span<const std::uint8_t> s, std::
     if (n != dbcells.size()) problems.push_back("INDEX entry count differs from the DBCELL count");
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint32_t p = Get32(r.data.data() + 16 + 4 * k);
-      if (id_at(p) != 0x00D7) problems.push_back("INDEX entry does not point at a DBCELL");
-      else if (k < dbcells.size() && recs[dbcells[k]].pos != p) problems.push_back("INDEX entries out of order");
+      if (id_at(p) != 0x00D7)
+        problems.push_back("INDEX entry does not point at a DBCELL");
+      else if (k < dbcells.size() && recs[dbcells[k]].pos != p)
+        problems.push_back("INDEX entries out of order");
     }
     if (id_at(Get32(r.data.data() + 12)) != 0x0055) problems.push_back("INDEX does not point at DEFCOLWIDTH");
     const std::uint32_t rw_mic = Get32(r.data.data() + 4), rw_mac = Get32(r.data.data() + 8);
-    if (min_row >= 0 && (static_cast<std::uint32_t>(min_row) < rw_mic || static_cast<std::uint32_t>(max_row) >= rw_mac)) {
+    if (min_row >= 0 &&
+        (static_cast<std::uint32_t>(min_row) < rw_mic || static_cast<std::uint32_t>(max_row) >= rw_mac)) {
       problems.push_back("INDEX rows do not cover the cells");
     }
   }

@@ -5,9 +5,9 @@
 #pragma once
 // Hand-built BIFF8 Workbook streams for the tests: records, cells and a whole stream of globals and
 // worksheets with BOUNDSHEET positions filled in.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -76,7 +76,8 @@ inline Bytes Rk(std::uint16_t row, std::uint16_t col, std::uint32_t rk, std::uin
 }
 // An RK holding a whole number.
 inline std::uint32_t RkInt(std::int32_t v) { return (static_cast<std::uint32_t>(v) << 2) | 0x02; }
-inline Bytes MulRk(std::uint16_t row, std::uint16_t first, std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> cells) {
+inline Bytes MulRk(std::uint16_t row, std::uint16_t first,
+                   std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> cells) {
   Bytes d;
   Add16(d, row);
   Add16(d, first);
@@ -87,7 +88,9 @@ inline Bytes MulRk(std::uint16_t row, std::uint16_t first, std::initializer_list
   Add16(d, static_cast<std::uint16_t>(first + cells.size() - 1));
   return Rec(0x00BD, d);
 }
-inline Bytes Blank(std::uint16_t row, std::uint16_t col, std::uint16_t xf) { return Rec(0x0201, CellHead(row, col, xf)); }
+inline Bytes Blank(std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
+  return Rec(0x0201, CellHead(row, col, xf));
+}
 inline Bytes MulBlank(std::uint16_t row, std::uint16_t first, std::initializer_list<std::uint16_t> xfs) {
   Bytes d;
   Add16(d, row);
@@ -126,9 +129,9 @@ inline Bytes BoolErr(std::uint16_t row, std::uint16_t col, std::uint8_t value, b
 inline Bytes Formula(std::uint16_t row, std::uint16_t col, const Bytes& result, std::uint16_t xf = 15) {
   Bytes d = CellHead(row, col, xf);
   AddBytes(d, result);
-  Add16(d, 0);  // flags
-  Add32(d, 0);  // chn
-  Add16(d, 3);  // cce
+  Add16(d, 0);        // flags
+  Add32(d, 0);        // chn
+  Add16(d, 3);        // cce
   d.push_back(0x1E);  // PtgInt
   Add16(d, 1);
   return Rec(0x0006, d);
@@ -170,7 +173,8 @@ inline Bytes DateMode(bool is1904) {
   Add16(d, is1904 ? 1 : 0);
   return Rec(0x0022, d);
 }
-inline Bytes Row(std::uint16_t row, std::uint16_t col_mic, std::uint16_t col_mac, std::uint32_t flags = 0x000F0100) {
+inline Bytes Row(std::uint16_t row, std::uint16_t col_mic, std::uint16_t col_mac,
+                 std::uint32_t flags = 0x000F0100) {
   Bytes d;
   Add16(d, row);
   Add16(d, col_mic);
@@ -181,7 +185,8 @@ inline Bytes Row(std::uint16_t row, std::uint16_t col_mic, std::uint16_t col_mac
   Add32(d, flags);
   return Rec(0x0208, d);
 }
-inline Bytes Dimensions(std::uint32_t rw_mic, std::uint32_t rw_mac, std::uint16_t col_mic, std::uint16_t col_mac) {
+inline Bytes Dimensions(std::uint32_t rw_mic, std::uint32_t rw_mac, std::uint16_t col_mic,
+                        std::uint16_t col_mac) {
   Bytes d;
   Add32(d, rw_mic);
   Add32(d, rw_mac);
@@ -262,7 +267,8 @@ inline void Write32(Bytes& b, std::size_t at, std::uint32_t v) {
 // until FillOffsets runs over the finished stream. Each cell record's row and columns come from
 // its own bytes (a STRING, SHRFMLA, ARRAY or TABLE goes with the cell before it);
 // rows_without_cells get a ROW record only.
-inline std::vector<Bytes> IndexedSheet(const std::vector<Bytes>& cells, const std::vector<std::uint16_t>& rows_without_cells = {},
+inline std::vector<Bytes> IndexedSheet(const std::vector<Bytes>& cells,
+                                       const std::vector<std::uint16_t>& rows_without_cells = {},
                                        const std::vector<Bytes>& before_dimensions = {}) {
   std::map<std::uint16_t, std::vector<Bytes>> rows;
   std::map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>> span;
@@ -369,7 +375,8 @@ inline void FillOffsets(Bytes& s) {
     Write32(s, index + 8, Read32(s, dimensions + 4));
     Write32(s, index + 12, Read32(s, dimensions + 8));
     Write32(s, index + 16, static_cast<std::uint32_t>(defcolwidth));
-    for (std::size_t k = 0; k < dbcells.size(); ++k) Write32(s, index + 20 + 4 * k, static_cast<std::uint32_t>(dbcells[k]));
+    for (std::size_t k = 0; k < dbcells.size(); ++k)
+      Write32(s, index + 20 + 4 * k, static_cast<std::uint32_t>(dbcells[k]));
   }
 }
 

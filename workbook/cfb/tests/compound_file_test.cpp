@@ -73,7 +73,7 @@ std::pair<int, std::string> RunOle(const std::vector<std::string>& args) {
 // What olefile sees: hex name -> "size crc".
 std::map<std::string, std::string> OleStreams(const fs::path& file, bool nested = false) {
   const auto [status, out] = RunOle(nested ? std::vector<std::string>{"list", file.string(), "all"}
-                                            : std::vector<std::string>{"list", file.string()});
+                                           : std::vector<std::string>{"list", file.string()});
   EXPECT_EQ(status, 0) << out;
   std::map<std::string, std::string> streams;
   std::istringstream lines(out);
@@ -133,7 +133,8 @@ TEST(CompoundFileBuild, OlefileReadsWhatWeWrite) {
   const std::vector<Streams> cases = {
       {},
       {{"Workbook", Pattern(10000, 1)}},
-      {{"Workbook", Pattern(4096, 2)}, {"\x05SummaryInformation", Pattern(4095, 3)}},  // both sides of the cut-off
+      {{"Workbook", Pattern(4096, 2)},
+       {"\x05SummaryInformation", Pattern(4095, 3)}},  // both sides of the cut-off
       {{"Workbook", Bytes{}}, {"a", Pattern(1, 4)}, {"B", Pattern(64, 5)}, {"c", Pattern(65, 6)}},
       {{"Workbook", Pattern(200000, 7)}, {"\x01CompObj", Pattern(73, 8)}, {"名前", Pattern(5000, 9)}},
   };
@@ -208,10 +209,11 @@ TEST(CompoundFileRead, StreamsInPlaceAreTheSameBytes) {
     }
   }
   EXPECT_GT(in_place, 0);
-  const CompoundFile built =
-      CompoundFile::Parse(CompoundFile::Build({{"Workbook", Pattern(5000, 1)}, {"Other", Pattern(5000, 2)}, {"Small", Pattern(100, 3)}}));
+  const CompoundFile built = CompoundFile::Parse(CompoundFile::Build(
+      {{"Workbook", Pattern(5000, 1)}, {"Other", Pattern(5000, 2)}, {"Small", Pattern(100, 3)}}));
   ASSERT_TRUE(built.StreamInPlace("Workbook"));
-  EXPECT_EQ(Bytes(built.StreamInPlace("Workbook")->begin(), built.StreamInPlace("Workbook")->end()), Pattern(5000, 1));
+  EXPECT_EQ(Bytes(built.StreamInPlace("Workbook")->begin(), built.StreamInPlace("Workbook")->end()),
+            Pattern(5000, 1));
   EXPECT_FALSE(built.StreamInPlace("Small"));
   // Grown past Other: its new sectors come after Other's.
   const CompoundFile grown = CompoundFile::Parse(built.WithStreamReplaced("Workbook", Pattern(12000, 4)));
@@ -247,8 +249,14 @@ TEST(CompoundFileReplace, GrowAndShrinkWorkbookOfEverySample) {
     const Bytes workbook = CompoundFile::Parse(ReadWholeFile(file)).ReadStream("Workbook");
     // Grown a little, grown past several sectors, same size changed, shrunk, shrunk below the
     // mini-stream cut-off, exactly at the cut-off, and emptied.
-    const std::vector<std::size_t> sizes = {workbook.size() + 1,    workbook.size() + 20000, workbook.size(),
-                                            workbook.size() / 2 + 1, 1000, 4096, 4095, 0};
+    const std::vector<std::size_t> sizes = {workbook.size() + 1,
+                                            workbook.size() + 20000,
+                                            workbook.size(),
+                                            workbook.size() / 2 + 1,
+                                            1000,
+                                            4096,
+                                            4095,
+                                            0};
     for (const std::size_t size : sizes) {
       SCOPED_TRACE(file.filename().string() + " -> " + std::to_string(size));
       Bytes content = workbook;
@@ -280,7 +288,8 @@ TEST(CompoundFileReplace, MiniStreamGrowsAndReusesFreeMiniSectors) {
   for (const std::size_t size : {3500, 100, 3000, 4500, 10}) {
     SCOPED_TRACE(size);
     CheckReplacement(path, Pattern(size, static_cast<std::uint32_t>(size)), dir);
-    WriteWholeFile(path, CompoundFile::Parse(ReadWholeFile(path)).WithStreamReplaced("Workbook", Pattern(size, 7)));
+    WriteWholeFile(path,
+                   CompoundFile::Parse(ReadWholeFile(path)).WithStreamReplaced("Workbook", Pattern(size, 7)));
   }
 }
 
@@ -298,7 +307,8 @@ TEST(CompoundFileReplace, GrowthPastTheHeaderAllocationIndex) {
   // 109 FAT sectors describe about 7 MB; growing past that needs a DIFAT sector.
   TempDir dir;
   const fs::path path = dir / "big.xls";
-  WriteWholeFile(path, CompoundFile::Build({{"Workbook", Pattern(7'000'000, 1)}, {"\x05SummaryInformation", Pattern(400, 2)}}));
+  WriteWholeFile(path, CompoundFile::Build({{"Workbook", Pattern(7'000'000, 1)},
+                                            {"\x05SummaryInformation", Pattern(400, 2)}}));
   const Bytes grown = Pattern(9'000'000, 3);
   CheckReplacement(path, grown, dir);
   const Bytes after = CompoundFile::Parse(ReadWholeFile(path)).WithStreamReplaced("Workbook", grown);
@@ -342,7 +352,7 @@ Bytes WithNestedStream(const Bytes& nested_data) {
   }
   EXPECT_TRUE(a && stor);
   EXPECT_EQ(Get32(f, stor + 68), (a - dir) / 128);  // A hangs left of Stor
-  f[stor + 66] = 1;                                  // storage
+  f[stor + 66] = 1;                                 // storage
   Put32(f, stor + 68, 0xFFFFFFFF);
   Put32(f, stor + 76, static_cast<std::uint32_t>((a - dir) / 128));
   Put32(f, stor + 116, 0);
@@ -366,7 +376,8 @@ TEST(CompoundFileReplace, NestedStreamsKeepTheirBytes) {
       auto ole = OleStreams(dir / "out.xls", true);
       EXPECT_EQ(ole[Hex("Stor/A")], std::to_string(nested_size) + " " + std::to_string(Crc32(nested)));
       EXPECT_EQ(ole[Hex("Workbook")], std::to_string(size) + " " + std::to_string(Crc32(content)));
-      const auto [status, report] = RunOle({"preserved", path.string(), (dir / "out.xls").string(), "Workbook"});
+      const auto [status, report] =
+          RunOle({"preserved", path.string(), (dir / "out.xls").string(), "Workbook"});
       EXPECT_EQ(status, 0) << report;
     }
   }
@@ -417,10 +428,12 @@ Bytes MakeVersion4(const Bytes& workbook, const Bytes& small) {
   Put32(f, sector(0) + 4, 0xFFFFFFFE);
   Put32(f, sector(0) + 8, 0xFFFFFFFE);
   Put32(f, sector(0) + 12, 0xFFFFFFFE);
-  for (std::size_t i = 0; i < wb_sectors; ++i) Put32(f, sector(0) + 4 * (4 + i), i + 1 < wb_sectors ? 5 + i : 0xFFFFFFFE);
+  for (std::size_t i = 0; i < wb_sectors; ++i)
+    Put32(f, sector(0) + 4 * (4 + i), i + 1 < wb_sectors ? 5 + i : 0xFFFFFFFE);
   const std::size_t small_minis = (small.size() + 63) / 64;
   for (std::size_t i = 0; i < ss / 4; ++i) Put32(f, sector(2) + 4 * i, 0xFFFFFFFF);
-  for (std::size_t i = 0; i < small_minis; ++i) Put32(f, sector(2) + 4 * i, i + 1 < small_minis ? i + 1 : 0xFFFFFFFE);
+  for (std::size_t i = 0; i < small_minis; ++i)
+    Put32(f, sector(2) + 4 * i, i + 1 < small_minis ? i + 1 : 0xFFFFFFFE);
   std::memcpy(f.data() + sector(3), small.data(), small.size());
   std::memcpy(f.data() + sector(4), workbook.data(), workbook.size());
   auto entry = [&](std::size_t i, const std::u16string& name, std::uint8_t type, std::uint32_t left,
@@ -478,16 +491,19 @@ TEST(CompoundFileVersion4, ReadsAndReplaces) {
 TEST(CompoundFileBadInput, NotACompoundFile) {
   EXPECT_EQ(ErrorOf([] { CompoundFile::Parse({}); }), XlsErrorCode::Empty);
   const std::string zip = std::string("PK\x03\x04\x14\x00\x06\x00", 8) + std::string(600, '\0');
-  EXPECT_EQ(ErrorOf([&] { CompoundFile::Parse(Bytes(zip.begin(), zip.end())); }), XlsErrorCode::NotCompoundFile);
+  EXPECT_EQ(ErrorOf([&] { CompoundFile::Parse(Bytes(zip.begin(), zip.end())); }),
+            XlsErrorCode::NotCompoundFile);
   const std::string csv = "序号,所属课文,假名\n1,1,わたし\n";
-  EXPECT_EQ(ErrorOf([&] { CompoundFile::Parse(Bytes(csv.begin(), csv.end())); }), XlsErrorCode::NotCompoundFile);
+  EXPECT_EQ(ErrorOf([&] { CompoundFile::Parse(Bytes(csv.begin(), csv.end())); }),
+            XlsErrorCode::NotCompoundFile);
   EXPECT_EQ(ErrorOf([] { CompoundFile::Parse(Bytes(2000, 0xD0)); }), XlsErrorCode::NotCompoundFile);
 }
 
 TEST(CompoundFileBadInput, TruncatedFiles) {
   auto files = Samples();
   TempDir dir;
-  WriteWholeFile(dir / "big.xls", CompoundFile::Build({{"Workbook", Pattern(60000, 1)}, {"Small", Pattern(900, 2)}}));
+  WriteWholeFile(dir / "big.xls",
+                 CompoundFile::Build({{"Workbook", Pattern(60000, 1)}, {"Small", Pattern(900, 2)}}));
   files.push_back(dir / "big.xls");
   for (const fs::path& file : files) {
     const Bytes whole = ReadWholeFile(file);
@@ -503,7 +519,8 @@ TEST(CompoundFileBadInput, TruncatedFiles) {
       const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
       try {
         const CompoundFile cf = CompoundFile::Parse(part);
-        for (const std::string& name : cf.StreamNames()) EXPECT_EQ(cf.ReadStream(name), full.ReadStream(name));
+        for (const std::string& name : cf.StreamNames())
+          EXPECT_EQ(cf.ReadStream(name), full.ReadStream(name));
       } catch (const XlsError& e) {
         EXPECT_TRUE(e.code() == XlsErrorCode::Truncated || e.code() == XlsErrorCode::Corrupt)
             << file << " cut at " << cut << ": " << e.what();
@@ -537,15 +554,16 @@ TEST(CompoundFileBadInput, BrokenStructures) {
        [](Fixture& f) { Put32(f.bytes, f.Fat() + 4 * (f.Start('W') + 3), f.Start('W') + 1); },
        XlsErrorCode::Corrupt},
       {"chain that ends early",
-       [](Fixture& f) { Put32(f.bytes, f.Fat() + 4 * (f.Start('W') + 3), 0xFFFFFFFE); }, XlsErrorCode::Corrupt},
+       [](Fixture& f) { Put32(f.bytes, f.Fat() + 4 * (f.Start('W') + 3), 0xFFFFFFFE); },
+       XlsErrorCode::Corrupt},
       {"chain into a free sector number past the end",
        [](Fixture& f) { Put32(f.bytes, f.Fat() + 4 * (f.Start('W') + 3), 100); }, XlsErrorCode::Corrupt},
       {"start sector past the allocation table",
        [](Fixture& f) { Put32(f.bytes, f.Entry('W') + 116, 0x00FFFFF0); }, XlsErrorCode::Corrupt},
       {"special sector number as a link",
        [](Fixture& f) { Put32(f.bytes, f.Fat() + 4 * f.Start('W'), 0xFFFFFFFD); }, XlsErrorCode::Corrupt},
-      {"directory loop through the root",
-       [](Fixture& f) { Put32(f.bytes, f.Entry('W') + 68, 0); }, XlsErrorCode::Corrupt},
+      {"directory loop through the root", [](Fixture& f) { Put32(f.bytes, f.Entry('W') + 68, 0); },
+       XlsErrorCode::Corrupt},
       {"directory loop to itself",
        [](Fixture& f) {
          const std::size_t w = f.Entry('W');
@@ -553,11 +571,11 @@ TEST(CompoundFileBadInput, BrokenStructures) {
          Put32(f.bytes, w + 72, static_cast<std::uint32_t>((w - dir) / 128));
        },
        XlsErrorCode::Corrupt},
-      {"directory link past the last entry",
-       [](Fixture& f) { Put32(f.bytes, f.Entry('W') + 68, 4000); }, XlsErrorCode::Corrupt},
+      {"directory link past the last entry", [](Fixture& f) { Put32(f.bytes, f.Entry('W') + 68, 4000); },
+       XlsErrorCode::Corrupt},
       {"no root entry", [](Fixture& f) { f.bytes[f.Entry('R') + 66] = 1; }, XlsErrorCode::Corrupt},
-      {"mini stream pointing outside",
-       [](Fixture& f) { Put32(f.bytes, f.Entry('S') + 116, 40); }, XlsErrorCode::Corrupt},
+      {"mini stream pointing outside", [](Fixture& f) { Put32(f.bytes, f.Entry('S') + 116, 40); },
+       XlsErrorCode::Corrupt},
       {"mini chain loops",
        [](Fixture& f) {
          const std::size_t minifat = f.Sector(Get32(f.bytes, 60));
@@ -565,13 +583,15 @@ TEST(CompoundFileBadInput, BrokenStructures) {
          Put32(f.bytes, minifat + 4 * (s + 2), s);
        },
        XlsErrorCode::Corrupt},
-      {"allocation table sector past the end",
-       [](Fixture& f) { Put32(f.bytes, 76, 0x00FFFFF0); }, XlsErrorCode::Corrupt},
-      {"allocation table count that lies",
-       [](Fixture& f) { Put32(f.bytes, 44, 0x7FFFFFFF); }, XlsErrorCode::Corrupt},
-      {"directory start past the end", [](Fixture& f) { Put32(f.bytes, 48, 0x0FFFFFFF); }, XlsErrorCode::Corrupt},
+      {"allocation table sector past the end", [](Fixture& f) { Put32(f.bytes, 76, 0x00FFFFF0); },
+       XlsErrorCode::Corrupt},
+      {"allocation table count that lies", [](Fixture& f) { Put32(f.bytes, 44, 0x7FFFFFFF); },
+       XlsErrorCode::Corrupt},
+      {"directory start past the end", [](Fixture& f) { Put32(f.bytes, 48, 0x0FFFFFFF); },
+       XlsErrorCode::Corrupt},
       {"unknown version", [](Fixture& f) { f.bytes[26] = 5; }, XlsErrorCode::Corrupt},
-      {"sector size that does not fit the version", [](Fixture& f) { f.bytes[30] = 12; }, XlsErrorCode::Corrupt},
+      {"sector size that does not fit the version", [](Fixture& f) { f.bytes[30] = 12; },
+       XlsErrorCode::Corrupt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

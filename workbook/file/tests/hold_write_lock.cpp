@@ -5,8 +5,11 @@
 // hold_write_lock WORKBOOK MARKER: takes the workbook's write lock, creates MARKER to say so, and
 // keeps the lock until it is killed (or after a minute). Wide arguments, so that Chinese names
 // arrive whole.
+// windows.h first: the headers after it use its types.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <string>
 

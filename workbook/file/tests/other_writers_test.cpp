@@ -44,9 +44,7 @@ class OtherWriters : public ::testing::Test {
     path_ = Utf8(file_);
     WriteFile(file_, Content(5000, 1));
   }
-  void TearDown() override {
-    io::ObserveCalls({});
-  }
+  void TearDown() override { io::ObserveCalls({}); }
   std::set<std::string> Files() const {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.insert(Utf8(e.path().filename()));
@@ -54,7 +52,9 @@ class OtherWriters : public ::testing::Test {
   }
   std::string Hidden(const std::string& suffix) const { return "." + Utf8(file_.filename()) + suffix; }
   // A UTF-8 name in the folder: a narrow path would be read in the ANSI code page on Windows.
-  fs::path At(const std::string& name) const { return dir_ / fs::path(std::u8string(name.begin(), name.end())); }
+  fs::path At(const std::string& name) const {
+    return dir_ / fs::path(std::u8string(name.begin(), name.end()));
+  }
   // The save's temporary file, while there is one.
   fs::path Temporary() const {
     for (const auto& e : fs::directory_iterator(dir_))
@@ -77,11 +77,13 @@ TEST_F(OtherWriters, AnEditArrivingDuringTheSaveIsKeptAndTheSaveRefused) {
     const char* what;
     std::function<void()> edit;
   } edits[] = {
-      {"renamed into place", [&] {
+      {"renamed into place",
+       [&] {
          WriteFile(dir_ / "theirs", theirs);
          fs::rename(dir_ / "theirs", file_);
        }},
-      {"written in place, time put back", [&] {
+      {"written in place, time put back",
+       [&] {
          const auto time = fs::last_write_time(file_);
          std::fstream out(file_, std::ios::binary | std::ios::in | std::ios::out);
          out.write(reinterpret_cast<const char*>(theirs.data()), static_cast<std::streamsize>(theirs.size()));
@@ -135,7 +137,8 @@ TEST_F(OtherWriters, AnEditArrivingDuringTheSaveIsKeptAndTheSaveRefused) {
     WorkbookFile workbook(path_);
     FileSnapshot checked;
     workbook.Read(checked);
-    Observing observe([&](int, const char* call) { return std::strcmp(call, "exchange") == 0 ? fault : io::Fault::None; });
+    Observing observe(
+        [&](int, const char* call) { return std::strcmp(call, "exchange") == 0 ? fault : io::Fault::None; });
     const FileFingerprint saved = workbook.Save(ours, &checked.fingerprint);
     EXPECT_EQ(ReadFile(file_), ours);
     EXPECT_FALSE(ChangedOnDisk(path_, saved));
@@ -256,7 +259,8 @@ TEST_F(OtherWriters, AnotherUsersWorkbookIsNotGivenAway) {
 // which all stay.
 TEST_F(OtherWriters, TheCleanUpRemovesOnlyOurOwnLeftovers) {
   const std::string ours = Hidden(".~velumin-save-AAAAAAAAAAAAAAAA.tmp");
-  std::set<std::string> kept = {Hidden(".backup.tmp"), Hidden(".Notes.tmp"), Hidden(".~velumin-save-short.tmp")};
+  std::set<std::string> kept = {Hidden(".backup.tmp"), Hidden(".Notes.tmp"),
+                                Hidden(".~velumin-save-short.tmp")};
   for (const auto& name : kept) WriteFile(At(name), Content(10, 2));
   WriteFile(At(ours), Content(10, 2));
 #ifndef _WIN32  // POSIX only: another user's file (root's runs), a lock held by a live save

@@ -28,8 +28,8 @@
 #include <map>
 #include <random>
 
-#include "core/conversions.h"
 #include "core/control_names.h"
+#include "core/conversions.h"
 #include "core/encoding.h"
 #include "core/workbook_connection.h"
 #include "drill/forgotten_marking.h"
@@ -62,12 +62,12 @@ std::string Utf8(const fs::path& p) {
 }
 
 struct Outcome {
-  bool reported = false;  // what the drill shows: the caption was written
-  Text error;             // the data source's last error
+  bool reported = false;   // what the drill shows: the caption was written
+  Text error;              // the data source's last error
   std::vector<Text> told;  // the message boxes the drill showed
   Bytes file;
-  Text field8;            // the drill's copy
-  Text table_field8;      // the data source's table
+  Text field8;        // the drill's copy
+  Text table_field8;  // the data source's table
   std::vector<fs::path> folder;
   std::vector<std::string> calls;  // every file call made, in order
 };
@@ -76,8 +76,8 @@ constexpr char kSerial[] = "3";
 
 struct Bench {
   fs::path dir;
-  fs::path path;       // the workbook's real file
-  fs::path opened{};   // the path the window opens, when it is not `path` (a link)
+  fs::path path;      // the workbook's real file
+  fs::path opened{};  // the path the window opens, when it is not `path` (a link)
 
   // Writes `start` to the workbook, opens it as start-up does and runs the drill's handler on the
   // word kSerial, while `observer` sees every file call of the update.
@@ -120,8 +120,10 @@ struct Bench {
     return out;
   }
 
-  Outcome Once(void (*handler)(处理环境&), const Bytes& start, const Text& old_flag, int fail_at, Fault fault) {
-    return Once(handler, start, old_flag, [=](int number, const char*) { return number == fail_at ? fault : Fault::None; });
+  Outcome Once(void (*handler)(处理环境&), const Bytes& start, const Text& old_flag, int fail_at,
+               Fault fault) {
+    return Once(handler, start, old_flag,
+                [=](int number, const char*) { return number == fail_at ? fault : Fault::None; });
   }
 };
 
@@ -137,14 +139,22 @@ const fs::path kSample(u8"" VELUMIN_SAMPLE_WORKBOOK);  // UTF-8: this file's nar
 
 const char* FaultName(Fault f) {
   switch (f) {
-    case Fault::Io: return "EIO";
-    case Fault::NoSpace: return "ENOSPC";
-    case Fault::Access: return "EACCES";
-    case Fault::Short: return "short";
-    case Fault::Interrupted: return "EINTR";
-    case Fault::NoLocks: return "ENOLCK";
-    case Fault::Unsupported: return "EINVAL";
-    case Fault::None: break;
+    case Fault::Io:
+      return "EIO";
+    case Fault::NoSpace:
+      return "ENOSPC";
+    case Fault::Access:
+      return "EACCES";
+    case Fault::Short:
+      return "short";
+    case Fault::Interrupted:
+      return "EINTR";
+    case Fault::NoLocks:
+      return "ENOLCK";
+    case Fault::Unsupported:
+      return "EINVAL";
+    case Fault::None:
+      break;
   }
   return "none";
 }
@@ -168,7 +178,8 @@ TEST(SaveFaults, EveryFailingCallLeavesTheReportedOutcomeTrue) {
     ASSERT_TRUE(added.reported) << name;
     if (runs == 0) {  // for the record: the calls of one update, in order
       std::printf("the file calls of one update:");
-      for (std::size_t i = 0; i < added.calls.size(); ++i) std::printf(" %zu %s;", i + 1, added.calls[i].c_str());
+      for (std::size_t i = 0; i < added.calls.size(); ++i)
+        std::printf(" %zu %s;", i + 1, added.calls[i].c_str());
       std::printf("\n");
     }
     ASSERT_NE(added.file, original);
@@ -184,8 +195,8 @@ TEST(SaveFaults, EveryFailingCallLeavesTheReportedOutcomeTrue) {
       ASSERT_EQ(clean.folder, std::vector<fs::path>{run.path.filename()});
       for (std::size_t n = 1; n <= clean.calls.size(); ++n) {
         for (const Fault fault : faults) {
-          SCOPED_TRACE(std::string(name) + " " + op.what + ", call " + std::to_string(n) + " (" + clean.calls[n - 1] +
-                       ") fails: " + FaultName(fault));
+          SCOPED_TRACE(std::string(name) + " " + op.what + ", call " + std::to_string(n) + " (" +
+                       clean.calls[n - 1] + ") fails: " + FaultName(fault));
           const Outcome got = run.Once(op.handler, op.start, op.old_flag, static_cast<int>(n), fault);
           ++runs;
           auto& cell = table[{FaultName(fault), clean.calls[n - 1]}];
@@ -204,7 +215,8 @@ TEST(SaveFaults, EveryFailingCallLeavesTheReportedOutcomeTrue) {
             EXPECT_EQ(got.field8, op.old_flag);
             EXPECT_EQ(got.table_field8, op.old_flag);
           }
-          EXPECT_EQ(got.folder, std::vector<fs::path>{run.path.filename()}) << "something was left beside the workbook";
+          EXPECT_EQ(got.folder, std::vector<fs::path>{run.path.filename()})
+              << "something was left beside the workbook";
           // Retried, these never fail an update.
           if (fault == Fault::Short || fault == Fault::Interrupted) {
             EXPECT_TRUE(got.reported);
@@ -220,7 +232,6 @@ TEST(SaveFaults, EveryFailingCallLeavesTheReportedOutcomeTrue) {
   for (const auto& [key, counts] : table)
     std::printf("%-8s %-16s %8d %8d\n", key.first.c_str(), key.second.c_str(), counts.first, counts.second);
 }
-
 
 // Where the file system keeps no locks (a network share without a lock service), the write lock and
 // the temporary file's lock fail alike: the save is refused with the missing lock named, the
@@ -293,7 +304,8 @@ class Swapper {
 TEST(HostileFolder, ALinkSwappedAtAnyPointOfTheSaveNeverRedirectsIt) {
   const fs::path dir = NewFolder("link-swap-");
   const Bytes original = ReadFile(kSample);
-  const Bytes secret = {'s', 's', 'h', '-', 'e', 'd', '2', '5', '5', '1', '9', ' ', 'v', 'i', 'c', 't', 'i', 'm', '\n'};
+  const Bytes secret = {'s', 's', 'h', '-', 'e', 'd', '2', '5', '5', '1',
+                        '9', ' ', 'v', 'i', 'c', 't', 'i', 'm', '\n'};
   const fs::path real = dir / "real" / "book.xls", victim = dir / "secret" / "book.xls";
   auto reset = [&] {
     for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
@@ -342,9 +354,10 @@ TEST(HostileFolder, ALinkSwappedAtAnyPointOfTheSaveNeverRedirectsIt) {
       }
       EXPECT_EQ(ReadFile(victim), secret) << "the private file was written";
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(victim)));
-      EXPECT_EQ(fs::status(victim).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(victim).permissions() & fs::perms::mask,
+                fs::perms::owner_read | fs::perms::owner_write);
       // Where the workbook that was opened now stands.
-      const fs::path workbook = kind == 'd' ? dir / "real.old" / "book.xls"
+      const fs::path workbook = kind == 'd'   ? dir / "real.old" / "book.xls"
                                 : kind == 'f' ? dir / "real" / "aside.xls"
                                               : real;
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(workbook)));
@@ -380,9 +393,11 @@ TEST(HostileFolder, AFifoAtEitherNameIsRefusedWithinTheWait) {
     fs::path fifo;
     const char8_t* refusal;  // how the message starts: the file's refusal, not the statement's
   } cases[] = {
-      {"at the lock file's name, read-only", [&] { ASSERT_EQ(mkfifo(xls::WriteLockPath(path.string()).c_str(), 0444), 0); },
+      {"at the lock file's name, read-only",
+       [&] { ASSERT_EQ(mkfifo(xls::WriteLockPath(path.string()).c_str(), 0444), 0); },
        xls::WriteLockPath(path.string()), u8"无法保存工作簿"},
-      {"at the workbook's name, after it was opened", [&] {
+      {"at the workbook's name, after it was opened",
+       [&] {
          fs::remove(path);
          ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
        },

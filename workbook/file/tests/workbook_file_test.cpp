@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+// windows.h first: the headers after it use its types.
+// clang-format off
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+// clang-format on
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -45,13 +48,13 @@ DWORD Attributes(const fs::path& p) { return GetFileAttributesW(p.c_str()); }
 std::string AccessList(const fs::path& p) {
   std::wstring name = p.wstring();
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD e = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                        nullptr, nullptr, &descriptor);
+  const DWORD e = GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, nullptr, nullptr, &descriptor);
   if (e != ERROR_SUCCESS) return "error " + std::to_string(e);
   wchar_t* text = nullptr;
   std::string out;
-  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
-                                                           &text, nullptr)) {
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                           DACL_SECURITY_INFORMATION, &text, nullptr)) {
     for (const wchar_t* c = text; *c; ++c) out += static_cast<char>(*c);  // SDDL is ASCII
     LocalFree(text);
   }
@@ -70,7 +73,8 @@ class FileTest : public ::testing::Test {
   }
   void TearDown() override {
 #ifdef _WIN32
-    for (const auto& e : fs::recursive_directory_iterator(dir_)) SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
 #else
     fs::permissions(dir_, fs::perms::all);
 #endif
@@ -128,7 +132,7 @@ TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
     EXPECT_EQ(reused.fingerprint, saved);
   }
   EXPECT_EQ(Files(), std::vector<fs::path>{file_.filename()});
-#ifdef _WIN32  // Windows only: file attributes
+#ifdef _WIN32                                               // Windows only: file attributes
   EXPECT_FALSE(Attributes(file_) & FILE_ATTRIBUTE_HIDDEN);  // not the temporary file's flag
 #endif
 }
@@ -164,8 +168,8 @@ TEST_F(FileTest, AccessListIsKept) {  // Windows only
   ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
   std::wstring name = file_.wstring();
   ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  dacl, nullptr),
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, dacl, nullptr),
             static_cast<DWORD>(ERROR_SUCCESS));
   LocalFree(descriptor);
   const std::string before = AccessList(file_);
@@ -187,8 +191,9 @@ TEST_F(FileTest, SymbolicLinkSurvivesWhereTheSystemMakesThem) {  // Windows only
     GTEST_SKIP() << "this system makes no symbolic link here: error " << GetLastError();
   // Wine 8 makes the link but does not follow it when a program opens it: no link to keep there.
   auto identity = [](const fs::path& p) {
-    HANDLE h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
     if (h != INVALID_HANDLE_VALUE) {
       GetFileInformationByHandle(h, &info);
@@ -247,7 +252,7 @@ TEST_F(FileTest, UnwritableOrMissingFolderIsRefused) {
   ExpectRefused(Utf8(file_ / "x.xls"), Content(100, 5));  // a file as folder
   fs::create_directory(dir_ / "sub");
   ExpectRefused(Utf8(dir_ / "sub"), Content(100, 5));  // a folder as the workbook
-#ifndef _WIN32  // POSIX only: a folder's write permission
+#ifndef _WIN32                                         // POSIX only: a folder's write permission
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
   ExpectRefused(path_, Content(100, 5));
 #endif
@@ -308,12 +313,13 @@ TEST_F(FileTest, SymbolicLinkSurvivesAndItsTargetIsSaved) {  // POSIX only: Wine
 // fails cleanly while it does, named as the other program's hold, and works once it has let go.
 TEST_F(FileTest, SaveWhileAnotherProcessHoldsTheWorkbook) {
   const fs::path marker = dir_.parent_path() / (dir_.filename().wstring() + L".held");
-  std::wstring command = L"\"" + (fs::current_path() / VELUMIN_HOLD_FILE).wstring() + L"\" \"" + file_.wstring() +
-                         L"\" \"" + marker.wstring() + L"\"";
+  std::wstring command = L"\"" + (fs::current_path() / VELUMIN_HOLD_FILE).wstring() + L"\" \"" +
+                         file_.wstring() + L"\" \"" + marker.wstring() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &process))
       << GetLastError();
   for (int i = 0; i < 3000 && !fs::exists(marker); ++i) Sleep(10);
   ASSERT_TRUE(fs::exists(marker)) << "the holder did not start";
@@ -340,8 +346,9 @@ class KeptTime {
 #ifdef _WIN32
   explicit KeptTime(const fs::path&) {}  // a fixed time with sub-second ticks
   void Restore(const fs::path& p) const {
-    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written_));
     CloseHandle(h);
@@ -373,13 +380,15 @@ TEST_F(FileTest, ChangedOnDiskSeesEveryKindOfOutsideEdit) {
     std::function<void()> edit;
   } edits[] = {
       {"size changed", [&] { WriteFile(file_, Content(5001, 1)); }},
-      {"same size, time restored", [&] {
+      {"same size, time restored",
+       [&] {
          Bytes b = Content(5000, 1);
          b[4000] ^= 1;
          WriteFile(file_, b);
          time.Restore(file_);
        }},
-      {"replaced by another file with the same content and time", [&] {
+      {"replaced by another file with the same content and time",
+       [&] {
          const fs::path other = dir_ / "other.xls";
          WriteFile(other, Content(5000, 1));
          time.Restore(other);
@@ -392,7 +401,8 @@ TEST_F(FileTest, ChangedOnDiskSeesEveryKindOfOutsideEdit) {
 #endif
        }},
       {"deleted", [&] { fs::remove(file_); }},
-      {"replaced by a folder", [&] {
+      {"replaced by a folder",
+       [&] {
          fs::remove(file_);
          fs::create_directory(file_);
        }},
@@ -433,7 +443,8 @@ TEST_F(FileTest, ReadingWhatIsNotAWorkbookFileIsAnIoError) {
 TEST(ContentHash, EveryByteAndTheLengthCount) {
   std::set<std::uint64_t> seen;
   Bytes zeros;
-  for (int len = 0; len <= 40; ++len, zeros.push_back(0)) EXPECT_TRUE(seen.insert(ContentHash(zeros)).second) << len;
+  for (int len = 0; len <= 40; ++len, zeros.push_back(0))
+    EXPECT_TRUE(seen.insert(ContentHash(zeros)).second) << len;
   // 37: one 32-byte stripe, a word and a tail; 107: three stripes over all four lanes, then words
   // and a tail.
   for (const std::size_t length : {37u, 107u}) {

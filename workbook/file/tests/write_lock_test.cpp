@@ -125,7 +125,8 @@ class Holder {
                            workbook.wstring() + L"\" \"" + marker.wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_);
+    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &process_);
     for (int i = 0; started_ && i < 3000 && !fs::exists(marker); ++i) Sleep(10);
     started_ = started_ && fs::exists(marker);
   }

@@ -69,7 +69,8 @@ class OdbcPath : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kDriverLibrary)) << "the SQLite ODBC driver (package libsqliteodbc) is missing";
-    database_ = *folder_ / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
+    database_ =
+        *folder_ / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
     fs::remove(database_);
     MakeDatabase();
     source_ = MakeOdbcDataSource();
@@ -86,14 +87,15 @@ class OdbcPath : public ::testing::Test {
       char* error = nullptr;
       ASSERT_EQ(sqlite3_exec(db, TextToUtf8(sql).c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
     };
-    exec("create table \"sheet1$\" (序号 REAL, 所属课文 REAL, 假名 TEXT, 日文 TEXT, 词性 TEXT, 中文 TEXT, "
-         "词语分类 TEXT, 易忘词库 TEXT)");
+    exec(
+        "create table \"sheet1$\" (序号 REAL, 所属课文 REAL, 假名 TEXT, 日文 TEXT, 词性 TEXT, 中文 TEXT, "
+        "词语分类 TEXT, 易忘词库 TEXT)");
     // Appended, not "'" + ...: g++ 12 at -O3 warns falsely (-Wrestrict) in operator+(const char*, string&&)
     auto quoted = [](const char* s) { return s ? Text("'").append(s).append("'") : Text("NULL"); };
     for (const Word& w : kWords)
-      exec("insert into \"sheet1$\" values (" + NumberToText(w.serial) + ", " + NumberToText(w.lesson) + ", " +
-           quoted(w.kana) + ", " + quoted(w.japanese) + ", " + quoted(w.part) + ", " + quoted(w.chinese) + ", " +
-           quoted(w.category) + ", " + quoted(w.flag) + ")");
+      exec("insert into \"sheet1$\" values (" + NumberToText(w.serial) + ", " + NumberToText(w.lesson) +
+           ", " + quoted(w.kana) + ", " + quoted(w.japanese) + ", " + quoted(w.part) + ", " +
+           quoted(w.chinese) + ", " + quoted(w.category) + ", " + quoted(w.flag) + ")");
     sqlite3_close(db);
   }
 
@@ -178,8 +180,10 @@ TEST_F(OdbcPath, RowStatementsGiveSerialsInSheetOrder) {
 }
 
 TEST_F(OdbcPath, WordStatementReadsEightFieldsWithEmptyCellsAsEmptyText) {
-  EXPECT_EQ(WordFields(57), (std::vector<Text>{"57", "24", "たべます", "食べます", "动1", "吃", "单词", " 1"}));
-  EXPECT_EQ(WordFields(3), (std::vector<Text>{"3", "2", "はじめまして", "", "寒暄语", "初次见面", "短语", ""}));
+  EXPECT_EQ(WordFields(57),
+            (std::vector<Text>{"57", "24", "たべます", "食べます", "动1", "吃", "单词", " 1"}));
+  EXPECT_EQ(WordFields(3),
+            (std::vector<Text>{"3", "2", "はじめまして", "", "寒暄语", "初次见面", "短语", ""}));
   // The first of two rows with the same serial.
   EXPECT_EQ(WordFields(58), (std::vector<Text>{"58", "25", "のみます", "飲みます", "动1", "", "单词", "1"}));
 }
@@ -187,8 +191,8 @@ TEST_F(OdbcPath, WordStatementReadsEightFieldsWithEmptyCellsAsEmptyText) {
 TEST_F(OdbcPath, FieldValuesHaveTheColumnsTypes) {
   RecordSetHandle h = source_->Query(Text(单词语句前缀) + "58");
   ASSERT_NE(h, 0);
-  EXPECT_EQ(source_->ColumnNames(h), (std::vector<Text>{"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类",
-                                                      "易忘词库"}));
+  EXPECT_EQ(source_->ColumnNames(h),
+            (std::vector<Text>{"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"}));
   EXPECT_EQ(source_->ColumnNames(h + 1), std::vector<Text>());
   FieldValue serial = source_->ReadField(h, 1);
   ASSERT_TRUE(std::holds_alternative<double>(serial));
@@ -281,8 +285,9 @@ TEST_F(OdbcPath, CloseRecordSetZeroReleasesEverythingAndUnknownHandlesAreIgnored
 }
 
 TEST_F(OdbcPath, ConnectionFailureIsTheDriversAndLeavesNoConnection) {
-  for (const Text& connection : {Text("DBQ=/nowhere/a.xls;DRIVER={No Such Driver};ReadOnly=False"),
-                                Text("DRIVER={Microsoft Excel Driver (*.xls)};Database=/nowhere/at/all/a.db")}) {
+  for (const Text& connection :
+       {Text("DBQ=/nowhere/a.xls;DRIVER={No Such Driver};ReadOnly=False"),
+        Text("DRIVER={Microsoft Excel Driver (*.xls)};Database=/nowhere/at/all/a.db")}) {
     auto source = MakeOdbcDataSource();
     EXPECT_FALSE(source->OpenWorkbook(connection)) << TextToUtf8(connection);
     EXPECT_EQ(source->LastOpenFailure(), OpenFailure::Driver);

@@ -37,7 +37,8 @@ TEST(StatementCommand, AnUpdatePrintsTheRowsItChanged) {
   const fs::path book = folder / "book.xls";
   xls::WriterSheet sheet;
   sheet.rows.push_back({"序号", "中文", "假名", "易忘词库", "a where b", "somewhere"});
-  for (int i = 1; i <= 5; ++i) sheet.rows.push_back({double(i), "词" + std::to_string(i), "かな", {}, {}, {}});
+  for (int i = 1; i <= 5; ++i)
+    sheet.rows.push_back({double(i), "词" + std::to_string(i), "かな", {}, {}, {}});
   xls::WriteNewFile(book, xls::WriteXls({sheet}));
 
   const struct {
@@ -60,7 +61,8 @@ TEST(StatementCommand, AnUpdatePrintsTheRowsItChanged) {
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;
-    EXPECT_EQ(query::Run({book.string(), c.update}, Language::English, out, err), c.status) << c.update << err.str();
+    EXPECT_EQ(query::Run({book.string(), c.update}, Language::English, out, err), c.status)
+        << c.update << err.str();
     EXPECT_EQ(out.str(), c.out) << c.update;
   }
 }
@@ -104,8 +106,9 @@ TEST(Messages, SystemErrorsInChinese) {
 }
 
 TEST(ConnectionStringFor, IsTheWindowsConnectionString) {
-  EXPECT_EQ(TextToUtf8(ConnectionStringFor(Utf8ToText("/home/学生/新标准日本语初级词汇表.xls"))),
-            "DBQ=/home/学生/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False");
+  EXPECT_EQ(
+      TextToUtf8(ConnectionStringFor(Utf8ToText("/home/学生/新标准日本语初级词汇表.xls"))),
+      "DBQ=/home/学生/新标准日本语初级词汇表.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False");
 }
 
 }  // namespace

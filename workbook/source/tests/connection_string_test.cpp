@@ -31,8 +31,8 @@ TEST(ConnectionString, ReadsPathDriverAndReadOnly) {
       // Braces keep ';' and '=' and "}}" stands for '}'.
       {"DBQ={C:\\a;b=c\\x.xls};DRIVER={od}}d;x}", "C:\\a;b=c\\x.xls", "od}d;x", true},
       // An unquoted path with ';' and '=' in a folder name stays whole up to the next known key.
-      {"DBQ=/tmp/a;b=c/d;e/新.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False", "/tmp/a;b=c/d;e/新.xls",
-       "Microsoft Excel Driver (*.xls)", false},
+      {"DBQ=/tmp/a;b=c/d;e/新.xls;DRIVER={Microsoft Excel Driver (*.xls)};ReadOnly=False",
+       "/tmp/a;b=c/d;e/新.xls", "Microsoft Excel Driver (*.xls)", false},
       // A trailing ';' ends the path; no DBQ at all gives no path.
       {"DBQ=x.xls;", "x.xls", "", true},
       {"DRIVER={X};ReadOnly=False", "", "X", false},

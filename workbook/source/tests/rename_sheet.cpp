@@ -54,7 +54,8 @@ std::vector<std::uint8_t> WithFirstWorksheetNamedSheet1(const std::vector<std::u
   data.push_back(static_cast<std::uint8_t>(name.size()));
   data.push_back(0);  // 8-bit characters
   data.insert(data.end(), name.begin(), name.end());
-  const std::int64_t delta = static_cast<std::int64_t>(data.size()) - static_cast<std::int64_t>(target->data.size());
+  const std::int64_t delta =
+      static_cast<std::int64_t>(data.size()) - static_cast<std::int64_t>(target->data.size());
   const std::size_t renamed_at = target->offset;
   auto moved = [&](std::uint32_t offset) {
     return offset > renamed_at ? static_cast<std::uint32_t>(offset + delta) : offset;

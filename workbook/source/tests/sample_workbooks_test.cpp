@@ -47,7 +47,8 @@ std::size_t RowsWithValues(const std::set<std::string>& cells, const std::string
 }
 
 int OtherStreamsKept(const fs::path& original, const fs::path& saved) {
-  const ProgramResult run = RunPython(VELUMIN_OLE_CHECK, {"preserved", original.string(), saved.string(), "Workbook"});
+  const ProgramResult run =
+      RunPython(VELUMIN_OLE_CHECK, {"preserved", original.string(), saved.string(), "Workbook"});
   if (run.exit_code != 0) ADD_FAILURE() << run.output;
   return run.exit_code;
 }
@@ -91,7 +92,8 @@ TEST(SampleWorkbooks, EachTakesAnUpdateThatChangesOnlyItsCell) {
     ASSERT_TRUE(ds.Execute(update)) << TextToUtf8(ds.LastError());
 
     std::set<std::string> expected;
-    const std::string at = sheet + "\t" + std::to_string(row) + "\t" + std::to_string(column->sheet_col) + "\t";
+    const std::string at =
+        sheet + "\t" + std::to_string(row) + "\t" + std::to_string(column->sheet_col) + "\t";
     for (const std::string& line : before)
       if (line.compare(0, at.size(), at) != 0) expected.insert(line);
     expected.insert(at + (column->numeric ? "2\t4242.0" : "1\t'velumin'"));

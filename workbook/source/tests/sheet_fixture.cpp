@@ -64,8 +64,9 @@ void ApplyEdits(xls::Sheet& sheet, std::span<const xls::CellEdit> edits) {
     }
     sheet.cells.push_back(cell);
   }
-  std::sort(sheet.cells.begin(), sheet.cells.end(),
-            [](const xls::Cell& a, const xls::Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  std::sort(sheet.cells.begin(), sheet.cells.end(), [](const xls::Cell& a, const xls::Cell& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
 }
 
 namespace {
@@ -97,7 +98,8 @@ class MemoryBacking : public WorkbookBacking {
 }  // namespace
 
 bool MemoryDataSource::OpenWorkbook(const Text&) {
-  Attach(std::make_unique<SheetTable>(workbook_->sheet), std::make_unique<MemoryBacking>(workbook_), read_only_);
+  Attach(std::make_unique<SheetTable>(workbook_->sheet), std::make_unique<MemoryBacking>(workbook_),
+         read_only_);
   SetOpenResult(OpenFailure::None, Text());
   return true;
 }

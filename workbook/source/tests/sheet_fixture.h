@@ -36,12 +36,12 @@ using TestRows = std::vector<std::vector<TestCell>>;
 xls::Sheet MakeSheet(const TestRows& rows, int first_row = 0, int first_col = 0, std::string name = "sheet1");
 
 struct MemoryWorkbook {
-  xls::Sheet sheet;                                  // what a re-read finds
-  bool changed_elsewhere = false;                    // the next Refresh serves `sheet`
-  std::optional<xls::XlsErrorCode> refuse_turn;      // no write lock: another writer, or none can be made
-  std::optional<xls::XlsErrorCode> refuse_refresh;   // the changed workbook cannot be read
-  std::optional<xls::XlsErrorCode> refuse_write;     // the save fails
-  std::vector<std::vector<xls::CellEdit>> writes;    // every save, in order
+  xls::Sheet sheet;                                 // what a re-read finds
+  bool changed_elsewhere = false;                   // the next Refresh serves `sheet`
+  std::optional<xls::XlsErrorCode> refuse_turn;     // no write lock: another writer, or none can be made
+  std::optional<xls::XlsErrorCode> refuse_refresh;  // the changed workbook cannot be read
+  std::optional<xls::XlsErrorCode> refuse_write;    // the save fails
+  std::vector<std::vector<xls::CellEdit>> writes;   // every save, in order
 };
 
 // Applies edits to a sheet as the patcher would to its cells.
@@ -59,6 +59,7 @@ class MemoryDataSource : public SheetDataSource {
 };
 
 // Opens `rows` as sheet1 in memory.
-std::unique_ptr<MemoryDataSource> OpenRows(const TestRows& rows, std::shared_ptr<MemoryWorkbook>* workbook = nullptr);
+std::unique_ptr<MemoryDataSource> OpenRows(const TestRows& rows,
+                                           std::shared_ptr<MemoryWorkbook>* workbook = nullptr);
 
 }  // namespace velumin::testing

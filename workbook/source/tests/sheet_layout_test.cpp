@@ -59,7 +59,9 @@ TEST(SheetLayout, ColumnTypeFromTheMajorityOfTheFirstEightDataRows) {
 TEST(SheetLayout, CellValuesFollowTheColumnType) {
   // A cell's text lives in its sheet's text store: the sheets stay for the whole test.
   std::list<xls::Sheet> sheets;
-  auto cell = [&](const TestCell& v) -> const xls::Cell& { return sheets.emplace_back(MakeSheet({{v}})).cells.at(0); };
+  auto cell = [&](const TestCell& v) -> const xls::Cell& {
+    return sheets.emplace_back(MakeSheet({{v}})).cells.at(0);
+  };
   auto number = [](const TableValue& v) { return v.kind == TableValue::Kind::Number ? v.number : -999.0; };
   auto is_null = [](const TableValue& v) { return v.kind == TableValue::Kind::Null; };
 
@@ -84,10 +86,10 @@ TEST(SheetLayout, ReadWholeNumber) {
   struct Case {
     const char* text;
     std::optional<double> value;
-  } cases[] = {{"1", 1},        {" 1 ", 1},     {"1.0", 1},      {"+7", 7},       {"-0.5", -0.5}, {".5", 0.5},
-               {"5.", 5},       {"1e3", 1000},  {"1E-2", 0.01},  {"", {}},        {" ", {}},      {"1 2", {}},
-               {"0x10", {}},    {"inf", {}},    {"nan", {}},     {"1e", {}},      {"1,000", {}},  {"-", {}},
-               {"1e999", {}},   {"１", {}}};
+  } cases[] = {{"1", 1},    {" 1 ", 1},    {"1.0", 1},    {"+7", 7},      {"-0.5", -0.5},
+               {".5", 0.5}, {"5.", 5},     {"1e3", 1000}, {"1E-2", 0.01}, {"", {}},
+               {" ", {}},   {"1 2", {}},   {"0x10", {}},  {"inf", {}},    {"nan", {}},
+               {"1e", {}},  {"1,000", {}}, {"-", {}},     {"1e999", {}},  {"１", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ReadWholeNumber(c.text), c.value);
@@ -96,13 +98,15 @@ TEST(SheetLayout, ReadWholeNumber) {
 
 TEST(SheetLayout, BlankOrRepeatedHeadersGetPositionNames) {
   SheetLayout layout = LayoutSheet(MakeSheet({
-      {Text("序号"), std::monostate{}, Text("Name"), Text("NAME"), 2024.0, Text("序号"), Text("F1"), Text("")},
+      {Text("序号"), std::monostate{}, Text("Name"), Text("NAME"), 2024.0, Text("序号"), Text("F1"),
+       Text("")},
       {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
   }));
   std::vector<std::string> names;
   for (const SheetColumn& c : layout.columns) names.push_back(c.name);
   // Column 7 is literally "F1" while column 1 kept its name, so it stays; column 8 is blank.
-  EXPECT_EQ(names, (std::vector<std::string>{TextToUtf8("序号"), "F2", "Name", "F4", "2024", "F6", "F1", "F8"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{TextToUtf8("序号"), "F2", "Name", "F4", "2024", "F6", "F1", "F8"}));
 }
 
 TEST(SheetLayout, PositionNameThatIsTakenGetsASuffix) {

@@ -3,13 +3,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The statements the program sends, answered by the sheet table over sheets built in memory.
+#include "workbook/source/sheet_table.h"
+
 #include <gtest/gtest.h>
 
 #include "app/startup_statements.h"
 #include "core/conversions.h"
 #include "drill/drill_statements.h"
 #include "library/selection_statements.h"
-#include "workbook/source/sheet_table.h"
 #include "workbook/source/tests/sheet_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
 
@@ -122,7 +123,8 @@ TEST(RecordSets, ManyRowsLoadInSheetOrder) {
     } else if (i % 3 == 0) {
       rows.push_back({double(i), double(i * 10)});
     } else {
-      rows.push_back({double(i), i % 7 ? TestCell(Text("词" + std::to_string(i))) : TestCell(std::monostate{})});
+      rows.push_back(
+          {double(i), i % 7 ? TestCell(Text("词" + std::to_string(i))) : TestCell(std::monostate{})});
     }
   }
   auto ds = OpenRows(rows);
@@ -196,8 +198,8 @@ TEST(SheetOrder, RowsComeInSheetOrderWhateverTheCondition) {
 TEST(SheetOrder, SerialLookupAgreesWithTheGeneralPath) {
   auto ds = OpenRows({{Text("序号"), Text("名")},
                       {3.0, Text("a")},
-                      {Text(" 3 "), Text("b")},   // mended to 3
-                      {Text("3x"), Text("c")},    // not a number: empty
+                      {Text(" 3 "), Text("b")},  // mended to 3
+                      {Text("3x"), Text("c")},   // not a number: empty
                       {-2.0, Text("d")},
                       {0.0, Text("e")},
                       {std::monostate{}, Text("f")},
@@ -281,10 +283,12 @@ TEST(Rejected, SlowStatementsAreStoppedAndChangeNothing) {
   for (int i = 1; i <= 60; ++i) rows.push_back({double(i), Text()});
   std::shared_ptr<MemoryWorkbook> book;
   auto ds = OpenRows(rows, &book);
-  const char* slow = "[sheet1$] a, [sheet1$] b where length(randomblob(16000000 + (a.序号 - b.序号) * 0)) > 0";
+  const char* slow =
+      "[sheet1$] a, [sheet1$] b where length(randomblob(16000000 + (a.序号 - b.序号) * 0)) > 0";
   EXPECT_EQ(ds->Query(Text("select count(*) from ") + slow), 0);
   EXPECT_EQ(ds->LastError(), "语句运行时间过长，已停止。");
-  EXPECT_FALSE(ds->Execute(Text("update [sheet1$] set 易忘词库 = 1 where 序号 in (select a.序号 from ") + slow + ")"));
+  EXPECT_FALSE(
+      ds->Execute(Text("update [sheet1$] set 易忘词库 = 1 where 序号 in (select a.序号 from ") + slow + ")"));
   EXPECT_EQ(ds->LastError(), "语句运行时间过长，已停止。");
   EXPECT_TRUE(book->writes.empty());
   // The next statement gets a fresh guard.
@@ -352,12 +356,14 @@ TEST(Updates, ARefusedSaveLeavesTheTableAsItWas) {
 TEST(Updates, AWriterThatGetsNoTurnNeitherReadsNorWrites) {
   std::shared_ptr<MemoryWorkbook> book;
   auto ds = OpenRows({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}}, &book);
-  book->sheet = testing::MakeSheet({{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}, {2.0, std::monostate{}}});
+  book->sheet = testing::MakeSheet(
+      {{Text("序号"), Text("易忘词库")}, {1.0, std::monostate{}}, {2.0, std::monostate{}}});
   book->changed_elsewhere = true;
   for (const auto code : {xls::XlsErrorCode::Busy, xls::XlsErrorCode::Io}) {
     book->refuse_turn = code;
     EXPECT_FALSE(ds->Execute(Text(语句::加入易忘前缀) + "1"));
-    EXPECT_NE(ds->LastError().find(code == xls::XlsErrorCode::Busy ? "另一个程序正在保存" : "无法保存"), Text::npos);
+    EXPECT_NE(ds->LastError().find(code == xls::XlsErrorCode::Busy ? "另一个程序正在保存" : "无法保存"),
+              Text::npos);
     EXPECT_NE(ds->LastError().find("工作簿未改动"), Text::npos);
     EXPECT_TRUE(book->changed_elsewhere);  // not even checked for outside edits
     EXPECT_TRUE(book->writes.empty());
@@ -370,10 +376,12 @@ TEST(Updates, AWriterThatGetsNoTurnNeitherReadsNorWrites) {
 
 TEST(Updates, AnOutsideEditIsReadBeforeTheUpdate) {
   std::shared_ptr<MemoryWorkbook> book;
-  auto ds = OpenRows({{Text("序号"), Text("中文"), Text("易忘词库")}, {1.0, Text("旧"), std::monostate{}}}, &book);
+  auto ds =
+      OpenRows({{Text("序号"), Text("中文"), Text("易忘词库")}, {1.0, Text("旧"), std::monostate{}}}, &book);
   // Someone else changes 中文 and adds a row.
-  book->sheet = testing::MakeSheet(
-      {{Text("序号"), Text("中文"), Text("易忘词库")}, {1.0, Text("新"), std::monostate{}}, {2.0, Text("二"), std::monostate{}}});
+  book->sheet = testing::MakeSheet({{Text("序号"), Text("中文"), Text("易忘词库")},
+                                    {1.0, Text("新"), std::monostate{}},
+                                    {2.0, Text("二"), std::monostate{}}});
   book->changed_elsewhere = true;
   ASSERT_TRUE(ds->Execute(Text(语句::加入易忘前缀) + "2"));
   ASSERT_EQ(book->writes.size(), 1u);

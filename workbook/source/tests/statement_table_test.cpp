@@ -25,7 +25,9 @@ struct Source {
 class Statements : public ::testing::TestWithParam<std::tuple<Source, Shape>> {
  protected:
   const Shape& shape() const { return std::get<1>(GetParam()); }
-  std::unique_ptr<DataSource> OpenForTest(const TestRows& rows) const { return std::get<0>(GetParam()).open(rows); }
+  std::unique_ptr<DataSource> OpenForTest(const TestRows& rows) const {
+    return std::get<0>(GetParam()).open(rows);
+  }
 };
 
 TEST_P(Statements, CountsAndRowStatements) {
@@ -112,7 +114,8 @@ TEST_P(Statements, FlagUpdatesChangeEveryRowOfTheSerial) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Statements,
-                         ::testing::Combine(::testing::Values(Source{"memory", &OpenInMemory}, Source{"file", &OpenFromFile}),
+                         ::testing::Combine(::testing::Values(Source{"memory", &OpenInMemory},
+                                                              Source{"file", &OpenFromFile}),
                                             ::testing::ValuesIn(Shapes())),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_shape" +

@@ -12,11 +12,12 @@ namespace velumin::testing {
 
 std::vector<std::map<Text, TestCell>> VocabularyRows() {
   const TestCell none = std::monostate{};
-  auto row = [&](double serial, TestCell lesson, const char* kana, TestCell kanji, const char* pos, TestCell chinese,
-                 const char* category, TestCell flag) {
-    return std::map<Text, TestCell>{{"序号", serial},     {"所属课文", lesson},  {"假名", Text(kana)}, {"日文", kanji},
-                                    {"词性", Text(pos)},   {"中文", chinese},     {"词语分类", Text(category)},
-                                    {"易忘词库", flag},    {"备注", Text("注")}, {"难度", 3.0}};
+  auto row = [&](double serial, TestCell lesson, const char* kana, TestCell kanji, const char* pos,
+                 TestCell chinese, const char* category, TestCell flag) {
+    return std::map<Text, TestCell>{
+        {"序号", serial},     {"所属课文", lesson}, {"假名", Text(kana)},         {"日文", kanji},
+        {"词性", Text(pos)},  {"中文", chinese},    {"词语分类", Text(category)}, {"易忘词库", flag},
+        {"备注", Text("注")}, {"难度", 3.0}};
   };
   return {
       row(1, 1.0, "わたし", Text("私"), "代", Text("我"), "单词", Text("1")),
@@ -33,9 +34,12 @@ std::vector<std::map<Text, TestCell>> VocabularyRows() {
 
 const std::vector<Shape>& Shapes() {
   static const std::vector<Shape> shapes = {
-      {"lesson second, category seventh", {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"}},
-      {"category second, lesson seventh", {"序号", "词语分类", "假名", "日文", "词性", "中文", "所属课文", "易忘词库"}},
-      {"ten columns", {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库", "备注", "难度"}},
+      {"lesson second, category seventh",
+       {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库"}},
+      {"category second, lesson seventh",
+       {"序号", "词语分类", "假名", "日文", "词性", "中文", "所属课文", "易忘词库"}},
+      {"ten columns",
+       {"序号", "所属课文", "假名", "日文", "词性", "中文", "词语分类", "易忘词库", "备注", "难度"}},
       {"seven columns", {"序号", "所属课文", "假名", "日文", "中文", "词语分类", "易忘词库"}},
   };
   return shapes;
@@ -73,7 +77,8 @@ std::vector<Text> Serials(DataSource& ds, const Text& count_statement) {
     serials.push_back(Str(ds.ReadField(h, Text("序号"))));
     ds.MoveNext(h);
   }
-  EXPECT_EQ(ds.ReadField(h, Text("序号")), FieldValue(0.0));  // past the end: the numeric column's empty value
+  EXPECT_EQ(ds.ReadField(h, Text("序号")),
+            FieldValue(0.0));  // past the end: the numeric column's empty value
   ds.CloseRecordSet(h);
   return serials;
 }

@@ -14,7 +14,6 @@
 #endif
 
 #include <cstdlib>
-
 #include <fstream>
 
 #include "app/startup_statements.h"
@@ -35,8 +34,8 @@ class Factory : public ::testing::Test {
   // The driver manager reads ODBCSYSINI when it first needs odbcinst.ini: set before any ODBC call.
   static void SetUpTestSuite() {
     folder_ = new TempDir;
-    std::ofstream(folder_->path() / "odbcinst.ini") << "[Microsoft Excel Driver (*.xls)]\nDriver=" << kDriverLibrary
-                                                    << "\n";
+    std::ofstream(folder_->path() / "odbcinst.ini")
+        << "[Microsoft Excel Driver (*.xls)]\nDriver=" << kDriverLibrary << "\n";
 #ifndef _WIN32
     setenv("ODBCSYSINI", folder_->path().c_str(), 1);
     unsetenv("ODBCINSTINI");
@@ -54,7 +53,8 @@ TEST_F(Factory, UnregisteredDriverIsServedByTheEmbeddedEngine) {
   const fs::path path = dir_.path() / "book.xls";
   WriteFile(path, xls::WriteXls({ToWriterSheet(BuildRows(Shapes()[0].columns))}));
   auto ds = MakeWorkbookDataSource();
-  ASSERT_TRUE(ds->OpenWorkbook(Text("DBQ=") + Utf8ToText(Utf8Of(path)) + ";DRIVER={Velumin No Such Driver};ReadOnly=False"))
+  ASSERT_TRUE(ds->OpenWorkbook(Text("DBQ=") + Utf8ToText(Utf8Of(path)) +
+                               ";DRIVER={Velumin No Such Driver};ReadOnly=False"))
       << TextToUtf8(ds->LastError());
   EXPECT_EQ(ds->LastOpenFailure(), OpenFailure::None);
   EXPECT_EQ(Count(*ds, 语句::全部计数), 9);
@@ -65,7 +65,8 @@ TEST_F(Factory, UnregisteredDriverIsServedByTheEmbeddedEngine) {
 
   // An unusable workbook on the embedded path is the workbook's fault, not the driver's.
   WriteFile(path, {'x'});
-  EXPECT_FALSE(ds->OpenWorkbook(Text("DBQ=") + Utf8ToText(Utf8Of(path)) + ";DRIVER={Velumin No Such Driver}"));
+  EXPECT_FALSE(
+      ds->OpenWorkbook(Text("DBQ=") + Utf8ToText(Utf8Of(path)) + ";DRIVER={Velumin No Such Driver}"));
   EXPECT_EQ(ds->LastOpenFailure(), OpenFailure::Workbook);
   EXPECT_FALSE(ds->LastError().empty());
   EXPECT_EQ(ds->Query(语句::全部计数), 0);
@@ -93,13 +94,15 @@ TEST_F(Factory, RegisteredDriverServesThroughOdbc) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(Utf8Of(database).c_str(), &db), SQLITE_OK);
   // Texts beyond GBK and a Chinese column name cross the driver manager's text calls both ways.
-  const char8_t* setup = u8"create table \"sheet1$\"(x real, 中文 text);"
-                         u8"insert into \"sheet1$\" values (1, '𠀋㋿'), (2, '樱'), (3, null)";
+  const char8_t* setup =
+      u8"create table \"sheet1$\"(x real, 中文 text);"
+      u8"insert into \"sheet1$\" values (1, '𠀋㋿'), (2, '樱'), (3, null)";
   ASSERT_EQ(sqlite3_exec(db, reinterpret_cast<const char*>(setup), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   // The SQLite driver takes its file from Database=, not DBQ=.
   auto ds = MakeWorkbookDataSource();
-  ASSERT_TRUE(ds->OpenWorkbook(Utf8ToText("Database=" + Utf8Of(database)) + ";DRIVER={Microsoft Excel Driver (*.xls)}"))
+  ASSERT_TRUE(ds->OpenWorkbook(Utf8ToText("Database=" + Utf8Of(database)) +
+                               ";DRIVER={Microsoft Excel Driver (*.xls)}"))
       << TextToUtf8(ds->LastError());
   EXPECT_EQ(ds->LastOpenFailure(), OpenFailure::None);
   EXPECT_EQ(Str(ds->ReadField(ds->Query(语句::全部计数), 1)), "3");

@@ -17,11 +17,11 @@
 #include "drill/drill_statements.h"
 #include "library/selection_statements.h"
 #include "workbook/cfb/compound_file.h"
-#include "workbook/file/write_lock.h"
 #include "workbook/engine_errors.h"
-#include "workbook/source/word_sheet.h"
+#include "workbook/file/write_lock.h"
 #include "workbook/source/tests/file_fixture.h"
 #include "workbook/source/tests/vocabulary.h"
+#include "workbook/source/word_sheet.h"
 
 namespace velumin::testing {
 namespace {
@@ -95,7 +95,9 @@ TEST_P(FlagsOnFile, SetAndClearedFlagsSurviveReopeningAndNoOtherCellChanges) {
 
 INSTANTIATE_TEST_SUITE_P(WriterOptions, FlagsOnFile,
                          ::testing::Values(xls::WriterOptions{true, true}, xls::WriterOptions{false, false}),
-                         [](const auto& info) { return info.param.shared_strings ? "SharedStrings" : "InlineText"; });
+                         [](const auto& info) {
+                           return info.param.shared_strings ? "SharedStrings" : "InlineText";
+                         });
 
 TEST_F(WorkbookFile, AnOutsideEditBetweenOpenAndUpdateIsKept) {
   WriteVocabulary();
@@ -219,10 +221,16 @@ TEST_F(WorkbookFile, UnusableWorkbooksFailToOpenWithAPlainReason) {
       {"xlsx", Bytes(std::string_view(kZipStart, sizeof kZipStart - 1)), {XlsErrorCode::NotCompoundFile}},
       {"truncated", truncated, {XlsErrorCode::Truncated, XlsErrorCode::Corrupt}},
       {"encrypted", xls::CompoundFile::Build({{"Workbook", encrypted}}), {XlsErrorCode::Encrypted}},
-      {"BIFF5 Book stream", xls::CompoundFile::Build({{"Book", VocabularyStream()}}), {XlsErrorCode::OldFormat}},
+      {"BIFF5 Book stream",
+       xls::CompoundFile::Build({{"Book", VocabularyStream()}}),
+       {XlsErrorCode::OldFormat}},
       {"BIFF5 BOF", xls::CompoundFile::Build({{"Workbook", biff5_bof}}), {XlsErrorCode::OldFormat}},
-      {"no Workbook stream", xls::CompoundFile::Build({{"Data", VocabularyStream()}}), {XlsErrorCode::NoWorkbookStream}},
-      {"no sheet1", xls::WriteXls({ToWriterSheet(BuildRows(Shapes()[0].columns), "单词")}), {XlsErrorCode::NoSheet}},
+      {"no Workbook stream",
+       xls::CompoundFile::Build({{"Data", VocabularyStream()}}),
+       {XlsErrorCode::NoWorkbookStream}},
+      {"no sheet1",
+       xls::WriteXls({ToWriterSheet(BuildRows(Shapes()[0].columns), "单词")}),
+       {XlsErrorCode::NoSheet}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -231,8 +239,9 @@ TEST_F(WorkbookFile, UnusableWorkbooksFailToOpenWithAPlainReason) {
     EXPECT_FALSE(ds.OpenWorkbook(ConnectionFor(path_)));
     EXPECT_EQ(ds.LastOpenFailure(), OpenFailure::Workbook);
     const Text error = ds.LastError();
-    EXPECT_TRUE(std::any_of(c.codes.begin(), c.codes.end(), [&](XlsErrorCode code) { return error == XlsErrorText(code); }))
-        << TextToUtf8(error);
+    EXPECT_TRUE(std::any_of(c.codes.begin(), c.codes.end(), [&](XlsErrorCode code) {
+      return error == XlsErrorText(code);
+    })) << TextToUtf8(error);
     EXPECT_EQ(ds.Query(语句::全部计数), 0);
     EXPECT_FALSE(ds.Execute(Text(语句::加入易忘前缀) + "1"));
   }
@@ -279,13 +288,13 @@ TEST_F(WorkbookFile, ARowIdHeaderNeverMovesAMark) {
   } cases[] = {{"rowid", 8}, {"ROWID", 1}, {"oid", 8}, {"Oid", 2}, {"_rowid_", 8}, {"_RowId_", 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
-    std::vector<TestCell> header = {Text("序号"),   Text("所属课文"), Text("假名"),    Text("日文"),
-                                    Text("词性"),   Text("中文"),     Text("词语分类"), Text("易忘词库")};
+    std::vector<TestCell> header = {Text("序号"), Text("所属课文"), Text("假名"),     Text("日文"),
+                                    Text("词性"), Text("中文"),     Text("词语分类"), Text("易忘词库")};
     header.insert(header.begin() + static_cast<std::ptrdiff_t>(c.position), Text(c.header));
     TestRows rows = {header};
     // The row-id column points every row at another one: 5, 4, 3, 2, 1; the serials run 1 to 5.
     for (int serial = 1; serial <= 5; ++serial) {
-      std::vector<TestCell> row = {double(serial), 1.0,         Text("かな"), Text("仮名"),
+      std::vector<TestCell> row = {double(serial), 1.0,          Text("かな"), Text("仮名"),
                                    Text("名"),     Text("中文"), Text("单词"), std::monostate{}};
       row.insert(row.begin() + static_cast<std::ptrdiff_t>(c.position), double(6 - serial));
       rows.push_back(row);
@@ -301,7 +310,8 @@ TEST_F(WorkbookFile, ARowIdHeaderNeverMovesAMark) {
     ASSERT_TRUE(ds.OpenWorkbook(ConnectionFor(path_))) << TextToUtf8(ds.LastError());
     std::set<std::string> expected = original;
     for (int serial : {3, 1, 5}) {
-      ASSERT_TRUE(ds.Execute(Text(语句::加入易忘前缀) + std::to_string(serial))) << TextToUtf8(ds.LastError());
+      ASSERT_TRUE(ds.Execute(Text(语句::加入易忘前缀) + std::to_string(serial)))
+          << TextToUtf8(ds.LastError());
       expected.insert(flag_line(serial));  // serial n is on sheet row n
       if (kXlrd) {
         EXPECT_EQ(XlrdCells(path_), expected) << "after marking " << serial;

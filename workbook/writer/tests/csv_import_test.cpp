@@ -66,27 +66,45 @@ TEST(CsvImport, ParsesFieldsAndTypes) {
       {"LF", "a,b\n1,x\n", {{T("a"), T("b")}, {N(1), T("x")}}},
       {"CRLF, no final line end", "a,b\r\n1,2\r\n3,4", {{T("a"), T("b")}, {N(1), N(2)}, {N(3), N(4)}}},
       {"byte-order mark", "\xEF\xBB\xBF序号,假名\n1,たべる\n", {{T("序号"), T("假名")}, {N(1), T("たべる")}}},
-      {"quotes, commas, doubled quotes", "h,i\n\"x,y\",\"say \"\"hi\"\"\"\n", {{T("h"), T("i")}, {T("x,y"), T("say \"hi\"")}}},
-      {"line break inside quotes becomes LF", "h\n\"l1\r\nl2\"\r\n\"l3\nl4\"\n", {{T("h")}, {T("l1\nl2")}, {T("l3\nl4")}}},
-      {"empty fields are empty cells", "a,b,c\n,,x\n\"\",y,\n", {{T("a"), T("b"), T("c")}, {E, E, T("x")}, {E, T("y"), E}}},
+      {"quotes, commas, doubled quotes",
+       "h,i\n\"x,y\",\"say \"\"hi\"\"\"\n",
+       {{T("h"), T("i")}, {T("x,y"), T("say \"hi\"")}}},
+      {"line break inside quotes becomes LF",
+       "h\n\"l1\r\nl2\"\r\n\"l3\nl4\"\n",
+       {{T("h")}, {T("l1\nl2")}, {T("l3\nl4")}}},
+      {"empty fields are empty cells",
+       "a,b,c\n,,x\n\"\",y,\n",
+       {{T("a"), T("b"), T("c")}, {E, E, T("x")}, {E, T("y"), E}}},
       {"header cells stay text", "1,2\n1,2\n", {{T("1"), T("2")}, {N(1), N(2)}}},
       {"whole numbers",
        "h\n-12\n007\n9007199254740992\n-9007199254740992\n-0\n",
        {{T("h")}, {N(-12)}, {N(7)}, {N(9007199254740992.0)}, {N(-9007199254740992.0)}, {N(0)}}},
       {"not whole numbers stay text",
        "h\n9007199254740993\n1.5\n+3\n 4\n5 \n-\n1e3\n12a\n１２\n",
-       {{T("h")}, {T("9007199254740993")}, {T("1.5")}, {T("+3")}, {T(" 4")}, {T("5 ")}, {T("-")}, {T("1e3")},
-        {T("12a")}, {T("１２")}}},
+       {{T("h")},
+        {T("9007199254740993")},
+        {T("1.5")},
+        {T("+3")},
+        {T(" 4")},
+        {T("5 ")},
+        {T("-")},
+        {T("1e3")},
+        {T("12a")},
+        {T("１２")}}},
       {"blank line is an empty row", "a\n\nb\n", {{T("a")}, {E}, {T("b")}}},
       {"ragged rows", "a,b,c\n1\n2,3,4,5\n", {{T("a"), T("b"), T("c")}, {N(1)}, {N(2), N(3), N(4), N(5)}}},
       {"lone CR and stray quote are text", "a\rb,ab\"c\n", {{T("a\rb"), T("ab\"c")}}},
       {"trailing comma", "a,\n", {{T("a"), E}}},
-      {"the flag column stays text", "序号,易忘词库,x\n1,1,1\n2,,2\n", {{T("序号"), T("易忘词库"), T("x")}, {N(1), T("1"), N(1)}, {N(2), E, N(2)}}},
+      {"the flag column stays text",
+       "序号,易忘词库,x\n1,1,1\n2,,2\n",
+       {{T("序号"), T("易忘词库"), T("x")}, {N(1), T("1"), N(1)}, {N(2), E, N(2)}}},
   };
   for (const auto& c : cases) {
     const auto sheet = ParseCsv(c.csv);
     EXPECT_EQ(sheet.name, "sheet1");
-    EXPECT_TRUE(Same(sheet.rows, c.rows)) << c.what << "\ngot:\n" << Describe(sheet.rows) << "want:\n" << Describe(c.rows);
+    EXPECT_TRUE(Same(sheet.rows, c.rows)) << c.what << "\ngot:\n"
+                                          << Describe(sheet.rows) << "want:\n"
+                                          << Describe(c.rows);
   }
 }
 
@@ -141,7 +159,8 @@ TEST(CsvImport, ReportsMalformedInputWithItsLine) {
       EXPECT_EQ(e.kind(), c.kind) << c.what << ": " << e.what();
       EXPECT_EQ(e.line(), c.line) << c.what << ": " << e.what();
       if (c.line) {
-        EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)), std::string::npos)
+            << e.what();
       }
     }
   }
@@ -185,10 +204,11 @@ TEST(CsvImport, ReadsUtf8AndGb18030Alike) {
 TEST(CsvImport, FileBecomesAWorkbookEveryReaderAgreesWith) {
   const testing_support::TempDir dir("csv");
   const auto csv = dir / "words.csv";
-  std::ofstream(csv, std::ios::binary) << "\xEF\xBB\xBF序号,所属课文,假名,日文,词性,中文,词语分类,易忘词库\r\n"
-                                          "1,1,がくせい,学生,名,学生,单词,\r\n"
-                                          "2,1,どうぞ,,副,\"请，请吧\",短语,1\r\n"
-                                          "3,2,\"たべる\",食べる,动2,,单词,\r\n";
+  std::ofstream(csv, std::ios::binary)
+      << "\xEF\xBB\xBF序号,所属课文,假名,日文,词性,中文,词语分类,易忘词库\r\n"
+         "1,1,がくせい,学生,名,学生,单词,\r\n"
+         "2,1,どうぞ,,副,\"请，请吧\",短语,1\r\n"
+         "3,2,\"たべる\",食べる,动2,,单词,\r\n";
   const auto sheet = ReadCsvFile(csv);
   ASSERT_EQ(sheet.rows.size(), 4u);
   EXPECT_EQ(sheet.rows[2][7], WriterCell(std::string("1")));

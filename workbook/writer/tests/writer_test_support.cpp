@@ -32,7 +32,8 @@ void JsonString(std::ostream& out, const std::string& s) {
 
 }  // namespace
 
-std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split) {
+std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options,
+                         bool expect_split) {
   std::ostringstream out;
   out << "{\"sst\": " << (options.shared_strings ? "true" : "false")
       << ", \"index\": " << (options.index_records ? "true" : "false")

@@ -31,7 +31,8 @@ inline constexpr bool kCheckXls = true;
 using velumin::testing::TempDir;
 
 // The expected-cells file check_xls.py reads.
-std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split);
+std::string ExpectedJson(const std::vector<WriterSheet>& sheets, const WriterOptions& options,
+                         bool expect_split);
 
 struct CheckResult {
   int exit_code;
@@ -39,7 +40,8 @@ struct CheckResult {
 };
 
 // Writes the workbook with WriteXls and checks it.
-CheckResult Check(const std::vector<WriterSheet>& sheets, const WriterOptions& options, bool expect_split = false);
+CheckResult Check(const std::vector<WriterSheet>& sheets, const WriterOptions& options,
+                  bool expect_split = false);
 
 // Checks an existing .xls file against expected sheets.
 CheckResult CheckFile(const std::filesystem::path& xls, const std::vector<WriterSheet>& sheets,

@@ -36,13 +36,14 @@ std::string Repeat(const std::string& unit, int n) {
 
 WriterSheet Vocabulary(int rows) {
   WriterSheet sheet;
-  sheet.rows.push_back({T("序号"), T("所属课文"), T("假名"), T("日文"), T("词性"), T("中文"), T("词语分类"), T("易忘词库")});
+  sheet.rows.push_back(
+      {T("序号"), T("所属课文"), T("假名"), T("日文"), T("词性"), T("中文"), T("词语分类"), T("易忘词库")});
   const char* kana[] = {"がっこう", "たべる", "きれい", "ありがとう", "すこし"};
   const char* kanji[] = {"学校", "食べる", "", "", "少し"};
   const char* chinese[] = {"学校", "吃", "漂亮；干净", "谢谢", ""};
   for (int i = 0; i < rows; ++i) {
-    sheet.rows.push_back({N(i + 1), N(i / 10 + 1), T(kana[i % 5]), kanji[i % 5][0] ? T(kanji[i % 5]) : E, T("名"),
-                          chinese[i % 5][0] ? T(chinese[i % 5]) : E, T(i % 7 ? "单词" : "短语"),
+    sheet.rows.push_back({N(i + 1), N(i / 10 + 1), T(kana[i % 5]), kanji[i % 5][0] ? T(kanji[i % 5]) : E,
+                          T("名"), chinese[i % 5][0] ? T(chinese[i % 5]) : E, T(i % 7 ? "单词" : "短语"),
                           i % 9 == 0 ? T("1") : E});
   }
   return sheet;
@@ -62,9 +63,27 @@ std::vector<Shape> Shapes() {
   shapes.push_back({"no cells at all", {WriterSheet{"sheet1", {{}, {E, E}}}}});
 
   WriterSheet numbers{"numbers", {}};
-  for (double v : {0.0, -0.0, 1.0, -1.0, 536870911.0, 536870912.0, -536870912.0, -536870913.0, 0.5, -0.25, 1.23,
-                   0.1, 1.0 / 3, -123456.78, 1e300, -1e-300, 9007199254740992.0, 5e-324,
-                   std::numeric_limits<double>::max(), 1099511627776.0, 12345678.9})
+  for (double v : {0.0,
+                   -0.0,
+                   1.0,
+                   -1.0,
+                   536870911.0,
+                   536870912.0,
+                   -536870912.0,
+                   -536870913.0,
+                   0.5,
+                   -0.25,
+                   1.23,
+                   0.1,
+                   1.0 / 3,
+                   -123456.78,
+                   1e300,
+                   -1e-300,
+                   9007199254740992.0,
+                   5e-324,
+                   std::numeric_limits<double>::max(),
+                   1099511627776.0,
+                   12345678.9})
     numbers.rows.push_back({N(v), N(-v)});
   shapes.push_back({"numbers: integers, fractions, extremes", {numbers}});
 
@@ -103,7 +122,8 @@ TEST(XlsWriter, EveryShapeReadsBackInEveryLayout) {
   for (bool sst : {true, false}) {
     for (bool index : {true, false}) {
       for (const auto& shape : shapes) {
-        SCOPED_TRACE(std::string(shape.name) + (sst ? ", SST" : ", LABEL") + (index ? ", INDEX" : ", no INDEX"));
+        SCOPED_TRACE(std::string(shape.name) + (sst ? ", SST" : ", LABEL") +
+                     (index ? ", INDEX" : ", no INDEX"));
         const auto result = Check(shape.sheets, WriterOptions{sst, index});
         EXPECT_EQ(result.exit_code, 0) << result.output;
       }
@@ -118,7 +138,8 @@ TEST(XlsWriter, LargeSharedStringTableSplitsAcrossContinueRecords) {
   WriterSheet sheet;
   for (int r = 0; r < 35000; ++r) {
     const std::string n = std::to_string(r);
-    sheet.rows.push_back({T("word " + n + Repeat("x", r % 23)), T("言葉" + n + Repeat("語", r % 19) + (r % 100 == 0 ? "😀" : ""))});
+    sheet.rows.push_back({T("word " + n + Repeat("x", r % 23)),
+                          T("言葉" + n + Repeat("語", r % 19) + (r % 100 == 0 ? "😀" : ""))});
   }
   const auto result = Check({sheet}, WriterOptions{}, /*expect_split=*/true);
   EXPECT_EQ(result.exit_code, 0) << result.output;
@@ -126,7 +147,8 @@ TEST(XlsWriter, LargeSharedStringTableSplitsAcrossContinueRecords) {
 
 TEST(XlsWriter, LongestTextSpansSeveralRecords) {
   VELUMIN_NEEDS_CHECK_XLS();
-  WriterSheet sheet{"sheet1", {{T(Repeat("长", 32767))}, {T(Repeat("z", 32767))}, {T(Repeat("😀", 16383) + "a")}}};
+  WriterSheet sheet{"sheet1",
+                    {{T(Repeat("长", 32767))}, {T(Repeat("z", 32767))}, {T(Repeat("😀", 16383) + "a")}}};
   const auto result = Check({sheet}, WriterOptions{});
   EXPECT_EQ(result.exit_code, 0) << result.output;
 }
