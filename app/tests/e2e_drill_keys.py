@@ -18,6 +18,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+from e2e_accessible import RunningVelumin  # noqa: E402
 from e2e_support import (NAME, WORDS, check, expected_flags, flags, run, start, wait_for, work,  # noqa: E402
                          write_workbook, xdo)
 
@@ -40,34 +41,11 @@ def read_line(process, seconds=5.0):
     return line.decode().strip()
 
 
-class Velumin:
+class Velumin(RunningVelumin):
     """One run of the program in a folder, with its window and its accessibility tree."""
 
     def __init__(self, folder):
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.folder = folder
-        self.process = start([PROGRAM], cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wid = wait_for(lambda: xdo("search", "--onlyvisible", "--pid", self.process.pid, "--name", "^Velumin$"))
-        if not self.wid:
-            raise RuntimeError("no Velumin window")
-        self.app = wait_for(self._find_app)
-        if not self.app:
-            raise RuntimeError("Velumin not in the accessibility tree")
-        time.sleep(0.5)
-        self.activate()
-
-    def _find_app(self):
-        for a in pyatspi.Registry.getDesktop(0):
-            try:
-                if a is not None and a.get_process_id() == self.process.pid:
-                    return a
-            except Exception:
-                pass
-        return None
-
-    def activate(self):
-        xdo("windowactivate", "--sync", self.wid)
-        time.sleep(0.3)
+        super().__init__(PROGRAM, folder)
 
     def drill_area(self):
         """The drill group box's children in catalogue order."""

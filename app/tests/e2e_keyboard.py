@@ -19,6 +19,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+from e2e_accessible import application_of  # noqa: E402
 from e2e_support import (FORGOTTEN_WORDS, MARKED, NAME, UNMARKED, catalogue, check, flags, run,  # noqa: E402
                          start, tab_stops, wait_for, work, write_workbook, xdo)
 
@@ -76,7 +77,7 @@ class Velumin:
     def __init__(self, folder):
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.process = start([PROGRAM], cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.app = wait_for(self._find_app, 20)
+        self.app = wait_for(lambda: application_of(self.process.pid), 20)
         if not self.app:
             raise RuntimeError("Velumin not in the accessibility tree")
         self.window = wait_for(lambda: next((f for f in self.app if f is not None and f.name == "Velumin"), None))
@@ -89,15 +90,6 @@ class Velumin:
         time.sleep(0.5)
         # no control is made or hidden while the program runs: the objects once, their states live
         self.all = list(self.objects())
-
-    def _find_app(self):
-        for a in pyatspi.Registry.getDesktop(0):
-            try:
-                if a is not None and a.get_process_id() == self.process.pid:
-                    return a
-            except Exception:
-                pass
-        return None
 
     def objects(self, node=None):
         node = node or self.window
