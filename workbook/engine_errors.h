@@ -5,9 +5,10 @@
 #pragma once
 // Every sentence the engine says to the user, looked up by its error code, beside the codes the
 // engine's parts return: the file's (xls_error.h), the sheet table's, the update's and the data
-// sources' own. Both data sources, the ODBC path and every velumin-query command take their words
-// from here. Text results are GB18030 with their full stop; ErrorWording is UTF-8, English and
-// Chinese, without one.
+// sources' own. Both data sources and the ODBC path take their words from here, and so does
+// velumin-query for a file it cannot read and for --check's problems; its list and statement
+// commands, --from-csv and --copy-marks keep their own sentences beside the command. Text results
+// are GB18030 with their full stop; ErrorWording is UTF-8, English and Chinese, without one.
 #include <cstdint>
 #include <optional>
 #include <string>
