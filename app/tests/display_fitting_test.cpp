@@ -97,7 +97,9 @@ TEST(FitDisplayText, LargestTypeThatFitsThenWrapping) {
     ASSERT_FALSE(c.text.calls.empty());
     EXPECT_EQ(c.text.calls.back(), std::make_pair(fit.pixels, fit.wrapped ? WrapWidth(c.box) : 0)) << c.what;
     c.text.calls.pop_back();
-    for (const auto& [pixels, wrap] : c.text.calls) {
+    // A copy: measuring again below records more calls.
+    const auto candidates = c.text.calls;
+    for (const auto& [pixels, wrap] : candidates) {
       const InkLayout tried = c.text(pixels, wrap);
       EXPECT_FALSE(tried.widest <= WrapWidth(c.box) && tried.inkBottom - tried.inkTop <= c.box.height - 2)
           << c.what << ": " << pixels << " px" << (wrap ? " wrapped" : "") << " would have fitted";
