@@ -108,7 +108,7 @@ def missing_workbook_box(exe, folder):
     bid = wait_for(lambda: xdo("search", "--onlyvisible", "--name", "^错误：$").split()[:1], 20)
     if bid:
         xdo("windowactivate", "--sync", bid[0])
-    time.sleep(0.3)
+        wait_for(lambda: xdo("getactivewindow").strip() == bid[0], 5)
     xdo("key", "Return")
     try:
         code = p.wait(15)
