@@ -23,7 +23,7 @@ if [ "$(id -u)" -eq 0 ]; then
   home=$(mktemp -d /tmp/velumin-wayland.XXXXXX)
   kit=$home/kit
   mkdir -p "$kit/app/tests" "$kit/testing"
-  cp "$here/e2e_wayland.sh" "$here/e2e_keyboard.py" "$here/e2e_support.py" "$kit/app/tests/"
+  cp "$here/e2e_wayland.sh" "$here/e2e_keyboard.py" "$here/e2e_support.py" "$here/e2e_accessible.py" "$kit/app/tests/"
   cp "$here/../../testing/velumin_checks.py" "$kit/testing/"
   cp "$program" "$kit/velumin"
   cp "$catalogue" "$kit/catalogue.json"
