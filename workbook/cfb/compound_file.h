@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "workbook/bytes/byte_buffer.h"
 #include "workbook/xls_error.h"
 
 namespace velumin::xls {
@@ -21,7 +22,9 @@ namespace velumin::xls {
 class CompoundFile {
  public:
   // Throws XlsError (Empty, NotCompoundFile, Truncated, Corrupt).
-  static CompoundFile Parse(std::vector<std::uint8_t> file_bytes);
+  static CompoundFile Parse(ByteBuffer file_bytes);
+  // The same over a copy of bytes held elsewhere.
+  static CompoundFile Parse(std::span<const std::uint8_t> file_bytes);
 
   // Names of the streams directly under the root storage, as UTF-8, in directory order.
   std::vector<std::string> StreamNames() const;
@@ -42,7 +45,7 @@ class CompoundFile {
   std::vector<std::uint8_t> WithStreamReplaced(const std::string& name,
                                                std::span<const std::uint8_t> content) const;
 
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
   int version() const;  // 3 or 4
 
   // A fresh version-3 compound file holding the given root-level streams. Names are valid UTF-8, at
@@ -53,7 +56,7 @@ class CompoundFile {
   struct Parsed;  // header, FAT, mini FAT and directory as read from bytes_
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  ByteBuffer bytes_;
   std::shared_ptr<const Parsed> parsed_;
 };
 

@@ -18,7 +18,7 @@ namespace velumin::xls {
 namespace cfb {
 namespace {
 
-void ReadHeaderAndFat(const std::vector<std::uint8_t>& bytes, Parsed& p) {
+void ReadHeaderAndFat(std::span<const std::uint8_t> bytes, Parsed& p) {
   if (bytes.empty()) Fail(XlsErrorCode::Empty, "the file is empty");
   const std::size_t sig_len = std::min<std::size_t>(bytes.size(), sizeof kSignature);
   if (std::memcmp(bytes.data(), kSignature, sig_len) != 0) {
@@ -82,7 +82,7 @@ void ReadHeaderAndFat(const std::vector<std::uint8_t>& bytes, Parsed& p) {
   if (p.fat.empty()) Fail(XlsErrorCode::Corrupt, "the file has no allocation table");
 }
 
-void ReadDirectory(const std::vector<std::uint8_t>& bytes, Parsed& p) {
+void ReadDirectory(std::span<const std::uint8_t> bytes, Parsed& p) {
   const ChainReader reader(bytes, p);
   const std::uint8_t* h = bytes.data();
   p.dir_sectors = reader.Walk(U32(h + kHdrFirstDirSector), 1, ChainReader::Tail::Strict, "directory");
@@ -166,7 +166,7 @@ void ReadDirectory(const std::vector<std::uint8_t>& bytes, Parsed& p) {
   }
 }
 
-void ReadMini(const std::vector<std::uint8_t>& bytes, Parsed& p) {
+void ReadMini(std::span<const std::uint8_t> bytes, Parsed& p) {
   const ChainReader reader(bytes, p);
   const std::uint8_t* h = bytes.data();
   const DirEntry& root = p.entries[0];
@@ -204,7 +204,11 @@ const DirEntry* FindRootStream(const Parsed& p, const std::string& name, std::ui
 
 using namespace cfb;
 
-CompoundFile CompoundFile::Parse(std::vector<std::uint8_t> file_bytes) {
+CompoundFile CompoundFile::Parse(std::span<const std::uint8_t> file_bytes) {
+  return Parse(ByteBuffer(file_bytes.begin(), file_bytes.end()));
+}
+
+CompoundFile CompoundFile::Parse(ByteBuffer file_bytes) {
   auto p = std::make_shared<Parsed>();
   ReadHeaderAndFat(file_bytes, *p);
   ReadDirectory(file_bytes, *p);

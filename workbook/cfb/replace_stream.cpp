@@ -19,10 +19,10 @@ namespace {
 
 class Editor {
  public:
-  Editor(const std::vector<std::uint8_t>& bytes, const Parsed& p)
+  Editor(std::span<const std::uint8_t> bytes, const Parsed& p)
       : p_(p),
         reader_(bytes, p),
-        out_(bytes),
+        out_(bytes.begin(), bytes.end()),
         fat_(p.fat),
         fat_sectors_(p.fat_sectors),
         difat_sectors_(p.difat_sectors),

@@ -6,6 +6,7 @@
 // Sector chains of a parsed compound file: walking the FAT and mini FAT with every link checked, and
 // reading a stream's bytes. Shared by the reader and the stream replacer.
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "workbook/cfb/cfb_format.h"
@@ -16,7 +17,7 @@ namespace velumin::xls::cfb {
 // says something lives there (the file was cut short) and "corrupt" when nothing should.
 class ChainReader {
  public:
-  ChainReader(const std::vector<std::uint8_t>& bytes, const Parsed& p) : bytes_(bytes), p_(p) {}
+  ChainReader(std::span<const std::uint8_t> bytes, const Parsed& p) : bytes_(bytes), p_(p) {}
 
   bool SectorStartsInFile(std::uint32_t s) const { return p_.SectorOffset(s) < bytes_.size(); }
 
@@ -137,7 +138,7 @@ class ChainReader {
     return ++epoch;
   }
 
-  const std::vector<std::uint8_t>& bytes_;
+  std::span<const std::uint8_t> bytes_;
   const Parsed& p_;
   mutable std::vector<std::uint32_t> stamps_;
   mutable std::vector<std::uint32_t> mini_stamps_;

@@ -32,7 +32,8 @@ Bytes Changed(const Bytes& workbook) {
 }
 
 int Prepare(const std::string& workbook, const std::string& old_path, const std::string& new_path) {
-  const Bytes old_image = velumin::xls::ReadFileSnapshot(workbook).bytes;
+  const velumin::xls::ByteBuffer read = velumin::xls::ReadFileSnapshot(workbook).bytes;
+  const Bytes old_image(read.begin(), read.end());
   const CompoundFile old_file = CompoundFile::Parse(old_image);
   const Bytes stream = old_file.ReadStream("Workbook");
   const Bytes new_image = old_file.WithStreamReplaced("Workbook", Changed(stream));

@@ -15,9 +15,9 @@ void IoError(const std::string& what, io::Error error) {
                  io::ChineseMessage(error));
 }
 
-void ReadAll(const io::File& file, const std::string& name, std::uint64_t size_hint,
-             std::vector<std::uint8_t>& bytes) {
-  // One byte of room past the expected end, so that reaching the end takes no second buffer.
+void ReadAll(const io::File& file, const std::string& name, std::uint64_t size_hint, ByteBuffer& bytes) {
+  // One byte of room past the expected end, so that reaching the end takes no second buffer. The
+  // buffer is not zeroed first: only the bytes read are kept.
   bytes.resize(static_cast<std::size_t>(std::min(size_hint, kMaxWorkbookFileBytes)) + 1);
   std::size_t done = 0;
   while (true) {

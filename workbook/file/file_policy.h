@@ -30,8 +30,7 @@ io::Error Retrying(Call call) {
 // The whole open file into bytes, whose storage is reused. The size hint only sizes the buffer:
 // the bytes actually read decide. Refuses more than kMaxWorkbookFileBytes; `name` names the file
 // in errors.
-void ReadAll(const io::File& file, const std::string& name, std::uint64_t size_hint,
-             std::vector<std::uint8_t>& bytes);
+void ReadAll(const io::File& file, const std::string& name, std::uint64_t size_hint, ByteBuffer& bytes);
 void WriteAll(const io::File& file, std::span<const std::uint8_t> bytes, const std::string& name);
 
 // Opens a file for reading and refuses anything but a regular file of workbook size.

@@ -41,9 +41,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     IoError("cannot open " + name, e);
   io::Info info;
   const io::File file = OpenRegular(folder, BaseOf(real), name, info);
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes;
   ReadAll(file, name, info.size, bytes);
-  return bytes;
+  return {bytes.begin(), bytes.end()};
 }
 
 void WriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

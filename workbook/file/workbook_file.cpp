@@ -80,7 +80,7 @@ bool HoldsChecked(const io::Folder& folder, const std::string& name, const FileF
   io::Info info;
   const io::File file = OpenRegular(folder, name, name, info);
   if (!StillChecked(info, checked, false)) return false;
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes;
   ReadAll(file, name, info.size, bytes);
   return ContentHash(bytes) == checked.content_hash;
 }

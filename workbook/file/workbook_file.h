@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/bytes/byte_buffer.h"
 #include "workbook/file/content_hash.h"
 #include "workbook/xls_error.h"
 
@@ -30,7 +31,7 @@ struct FileFingerprint {
 };
 
 struct FileSnapshot {
-  std::vector<std::uint8_t> bytes;
+  ByteBuffer bytes;
   FileFingerprint fingerprint;
 };
 

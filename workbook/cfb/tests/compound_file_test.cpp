@@ -489,7 +489,7 @@ TEST(CompoundFileVersion4, ReadsAndReplaces) {
 // Bad input: each gives its own error and never a crash.
 
 TEST(CompoundFileBadInput, NotACompoundFile) {
-  EXPECT_EQ(ErrorOf([] { CompoundFile::Parse({}); }), XlsErrorCode::Empty);
+  EXPECT_EQ(ErrorOf([] { CompoundFile::Parse(Bytes{}); }), XlsErrorCode::Empty);
   const std::string zip = std::string("PK\x03\x04\x14\x00\x06\x00", 8) + std::string(600, '\0');
   EXPECT_EQ(ErrorOf([&] { CompoundFile::Parse(Bytes(zip.begin(), zip.end())); }),
             XlsErrorCode::NotCompoundFile);

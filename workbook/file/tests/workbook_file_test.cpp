@@ -108,7 +108,7 @@ class FileTest : public ::testing::Test {
 
 TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
   const FileSnapshot first = ReadFileSnapshot(path_);
-  EXPECT_EQ(first.bytes, Content(5000, 1));
+  EXPECT_EQ(Bytes(first.bytes.begin(), first.bytes.end()), Content(5000, 1));
   EXPECT_EQ(first.fingerprint.size, 5000u);
   EXPECT_NE(first.fingerprint.inode, 0u);  // on Windows the file index, which the C runtime's stat lacks
   EXPECT_EQ(first.fingerprint.content_hash, ContentHash(first.bytes));
@@ -119,7 +119,7 @@ TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
     const Bytes next = Content(size, 2);
     const FileFingerprint saved = SaveAtomically(path_, next);
     const FileSnapshot now = ReadFileSnapshot(path_);
-    EXPECT_EQ(now.bytes, next);
+    EXPECT_EQ(Bytes(now.bytes.begin(), now.bytes.end()), next);
     EXPECT_EQ(now.fingerprint, saved);
     EXPECT_NE(saved.inode, previous);  // a new file took the name
     previous = saved.inode;
@@ -128,7 +128,7 @@ TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
     bool read = false;
     EXPECT_FALSE(ChangedOnDisk(path_, saved, reused, &read));
     EXPECT_TRUE(read);
-    EXPECT_EQ(reused.bytes, next);
+    EXPECT_EQ(Bytes(reused.bytes.begin(), reused.bytes.end()), next);
     EXPECT_EQ(reused.fingerprint, saved);
   }
   EXPECT_EQ(Files(), std::vector<fs::path>{file_.filename()});
