@@ -438,7 +438,7 @@ class SheetReader {
 
   std::span<const std::uint8_t> stream_;
   const Globals& g_;
-  std::vector<velumin::xls::Cell>& cells_;
+  decltype(Sheet::cells)& cells_;
   TextStore& store_;
   std::size_t& text_total_;
   std::string scratch_;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/bytes/large_pages.h"
+
 namespace velumin::xls {
 
 // The most text a workbook may hold, counting a shared string once for every cell that shows it:
@@ -63,10 +65,11 @@ struct Cell {
 static_assert(sizeof(void*) != 8 || sizeof(Cell) == 32);
 
 struct Sheet {
-  std::string name;                  // UTF-8
-  std::uint32_t bof_offset = 0;      // stream offset of the sheet's BOF (from BOUNDSHEET)
-  bool is_worksheet = true;          // false for chart sheets, macro sheets ...
-  std::vector<Cell> cells;           // value cells only (no BLANK/MULBLANK), sorted by (row, col)
+  std::string name;              // UTF-8
+  std::uint32_t bof_offset = 0;  // stream offset of the sheet's BOF (from BOUNDSHEET)
+  bool is_worksheet = true;      // false for chart sheets, macro sheets ...
+  std::vector<Cell, LargePageAllocator<Cell>>
+      cells;                         // value cells only (no BLANK/MULBLANK), sorted by (row, col)
   std::shared_ptr<TextStore> texts;  // holds every cell's text; shared by the workbook's sheets
 
   // Stores a text for a cell of this sheet.

@@ -4,17 +4,20 @@
 
 #pragma once
 // A byte vector whose growth leaves the new bytes as they come: a whole file is read straight into
-// it, and zeroing megabytes only for the read to overwrite them cost a tenth of a large load.
+// it, and zeroing megabytes only for the read to overwrite them cost a tenth of a large load. Large
+// ones live in large pages (large_pages.h).
 #include <cstdint>
-#include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "workbook/bytes/large_pages.h"
 
 namespace velumin::xls {
 
 template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
+struct UninitialisedAllocator : LargePageAllocator<T> {
   template <class U>
   struct rebind {
     using other = UninitialisedAllocator<U>;
