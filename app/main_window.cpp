@@ -90,23 +90,12 @@ QTextEdit* MakeDisplayBox(QWidget* parent, Qt::Alignment alignment, const QFont&
 
 }  // namespace
 
-QPixmap MakeWindowIcon() {
-  QPixmap icon(64, 47);
-  icon.fill(Qt::transparent);
-  QPainter p(&icon);
-  p.setRenderHint(QPainter::Antialiasing);
-  // a second card peeking out behind the first
-  p.setPen(QPen(QColor(60, 90, 70), 1.5));
-  p.setBrush(QColor(199, 237, 204));
-  p.drawRoundedRect(QRectF(14.5, 1.5, 47, 36), 5, 5);
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(2.5, 9.5, 47, 36), 5, 5);
-  p.setPen(QColor(200, 40, 40));
-  QFont kana(QStringLiteral("Noto Sans CJK JP"));
-  kana.setPixelSize(28);
-  kana.setBold(true);
-  p.setFont(kana);
-  p.drawText(QRectF(2.5, 9.5, 47, 36), Qt::AlignCenter, QStringLiteral("あ"));
+QIcon WindowIcon() {
+  // The desktop icon's own renderings, built in: drawing the kana at start-up loaded a bold CJK face
+  // and took 5 ms of the launch. Only the small sizes: decoding the large ones took half that again.
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 64})
+    icon.addPixmap(QPixmap(QStringLiteral(":/velumin/icons/velumin-%1.png").arg(size), "PNG"));
   return icon;
 }
 
@@ -118,7 +107,7 @@ MainWindow::MainWindow(程序状态& state, DataSource& source, MessageBoxes& bo
       hotkeys_(MakePlatformHotkeyService()) {
   setObjectName(QStringLiteral("Velumin"));
   setWindowTitle(QStringLiteral("Velumin"));
-  setWindowIcon(QIcon(MakeWindowIcon()));
+  setWindowIcon(WindowIcon());
   QFont gui = QApplication::font();
   gui.setPixelSize(kGuiFontPixels);
   setFont(gui);

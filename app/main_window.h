@@ -5,6 +5,7 @@
 #pragma once
 // The program's one window: the 38 controls of the catalogue (37 widgets and the hidden data-source
 // component), their own behaviour, and the bindings of their events to the handlers.
+#include <QIcon>
 #include <QSize>
 #include <QWidget>
 #include <memory>
@@ -49,7 +50,7 @@ class MainWindow : public QWidget {
   std::unique_ptr<HotkeyService> hotkeys_;
 };
 
-// The window icon, drawn at start: a flash card with a kana on it, 64 x 47 pixels.
-QPixmap MakeWindowIcon();
+// The window icon: the desktop icon (a flash card with a kana on it) at every size it is drawn in.
+QIcon WindowIcon();
 
 }  // namespace velumin

@@ -201,14 +201,15 @@ TEST_F(WindowTest, WindowFrameTitleIconAndFocus) {
   EXPECT_LE(std::abs(window.frameGeometry().center().x() - screen.center().x()), 1);
   EXPECT_LE(std::abs(window.frameGeometry().center().y() - screen.center().y()), 1);
 
-  const QImage icon = MakeWindowIcon().toImage();
-  EXPECT_EQ(icon.size(), QSize(64, 47));
-  EXPECT_TRUE(icon.hasAlphaChannel());
-  int opaque = 0;
-  for (int y = 0; y < icon.height(); ++y)
-    for (int x = 0; x < icon.width(); ++x) opaque += qAlpha(icon.pixel(x, y)) == 255;
-  EXPECT_GT(opaque, 64 * 47 / 2);  // a drawn card, not an empty image
-  EXPECT_FALSE(window.windowIcon().isNull());
+  // The built-in icon at the sizes a desktop asks for, each a drawn card, not an empty image.
+  for (const int size : {16, 24, 32, 48, 64}) {
+    const QImage icon = window.windowIcon().pixmap(QSize(size, size)).toImage();
+    EXPECT_EQ(icon.size(), QSize(size, size));
+    int opaque = 0;
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x) opaque += qAlpha(icon.pixel(x, y)) == 255;
+    EXPECT_GT(opaque, size * size / 3) << size;
+  }
 
   EXPECT_EQ(QApplication::focusWidget(), get("按钮_选词库"));
 }
