@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace velumin::xls {
 
@@ -21,18 +23,20 @@ inline constexpr std::size_t kLargeBuffer = std::size_t{2} << 20;
 void* AllocateLarge(std::size_t bytes);
 void FreeLarge(void* memory, std::size_t bytes) noexcept;
 
-// A standard allocator that takes large buffers from AllocateLarge and the rest as usual.
-template <class T>
+// A standard allocator that takes large buffers from AllocateLarge and the rest as usual. With
+// `kLeaveUninitialised`, a vector's growth leaves the new elements as they come (for bytes a read
+// is about to fill).
+template <class T, bool kLeaveUninitialised = false>
 struct LargePageAllocator {
   using value_type = T;
   template <class U>
   struct rebind {
-    using other = LargePageAllocator<U>;
+    using other = LargePageAllocator<U, kLeaveUninitialised>;
   };
 
   LargePageAllocator() = default;
   template <class U>
-  LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+  LargePageAllocator(const LargePageAllocator<U, kLeaveUninitialised>&) noexcept {}
 
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
@@ -47,8 +51,18 @@ struct LargePageAllocator {
     }
   }
 
+  // resize() default-initialises through this: for bytes, no write at all.
   template <class U>
-  bool operator==(const LargePageAllocator<U>&) const noexcept {
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) requires kLeaveUninitialised {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <class U>
+  bool operator==(const LargePageAllocator<U, kLeaveUninitialised>&) const noexcept {
     return true;
   }
 };

@@ -50,7 +50,13 @@ class OtherWriters : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir_)) names.insert(Utf8(e.path().filename()));
     return names;
   }
-  std::string Hidden(const std::string& suffix) const { return "." + Utf8(file_.filename()) + suffix; }
+  std::string Hidden(const std::string& suffix) const {
+    // Appended rather than "." + name: g++ 12 at -O2 takes the operator+ for an overlapping copy.
+    std::string name = ".";
+    name += Utf8(file_.filename());
+    name += suffix;
+    return name;
+  }
   // A UTF-8 name in the folder: a narrow path would be read in the ANSI code page on Windows.
   fs::path At(const std::string& name) const {
     return dir_ / fs::path(std::u8string(name.begin(), name.end()));
