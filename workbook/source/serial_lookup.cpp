@@ -17,7 +17,14 @@ SerialLookup::SerialLookup(sqlite3* db, StatementGuard& guard, const SheetLayout
     : db_(db), guard_(guard), layout_(layout), indexes_(layout.columns.size()) {}
 
 std::optional<std::span<const std::int64_t>> SerialLookup::Rows(std::string_view sql) {
-  auto lookup = MatchKeyLookup(sql, kSheetTable);
+  return RowsOf(MatchKeyLookup(sql, kSheetTable));
+}
+
+std::optional<std::span<const std::int64_t>> SerialLookup::UpdateRows(std::string_view sql) {
+  return RowsOf(MatchKeyedUpdate(sql, kSheetTable));
+}
+
+std::optional<std::span<const std::int64_t>> SerialLookup::RowsOf(const std::optional<KeyLookup>& lookup) {
   if (!lookup) return std::nullopt;
   std::size_t column = layout_.columns.size();
   for (std::size_t c = 0; c < layout_.columns.size(); ++c) {

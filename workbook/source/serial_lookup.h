@@ -16,6 +16,7 @@
 
 #include "workbook/source/sheet_layout.h"
 #include "workbook/source/statement_guard.h"
+#include "workbook/source/statement_lexer.h"
 
 struct sqlite3;
 
@@ -31,12 +32,17 @@ class SerialLookup {
   // Throws std::runtime_error when the index cannot be built.
   std::optional<std::span<const std::int64_t>> Rows(std::string_view sql);
 
+  // The same for "update [sheet1$] set ... where COLUMN = INTEGER" (MatchKeyedUpdate): every row the
+  // update can change is among them.
+  std::optional<std::span<const std::int64_t>> UpdateRows(std::string_view sql);
+
   // An update changed this column: its index is built afresh on next use.
   void Forget(std::size_t column);
 
  private:
   using Index = std::unordered_map<double, std::vector<std::int64_t>>;
   const Index& IndexOf(std::size_t column);
+  std::optional<std::span<const std::int64_t>> RowsOf(const std::optional<KeyLookup>& lookup);
 
   sqlite3* db_;
   StatementGuard& guard_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "core/encoding.h"
 #include "workbook/source/cell_edits.h"
@@ -342,6 +343,26 @@ bool SheetTable::CheckUpdate(std::string_view sql, TableError& error) {
 bool SheetTable::Update(std::string_view sql, const CellWriter& write, TableError& error, int* rows_matched) {
   if (!CheckUpdate(sql, error)) return false;
   sqlite3_stmt* stmt = cache_.at(std::string(sql)).stmt;
+  // The drill's flag update names its word by serial: kept to the rows the serial index names, it
+  // changes the same rows without a scan of the table (a tenth of an update on 3,000 rows, more on
+  // larger sheets). The statement's own condition still decides which of them it changes.
+  struct Finalize {
+    sqlite3_stmt* stmt = nullptr;
+    ~Finalize() { sqlite3_finalize(stmt); }
+  } keyed;
+  if (const auto rows = lookup_->UpdateRows(sql); rows && rows->size() <= 1000) {
+    std::string kept(sql);
+    kept += " AND rowid IN (";
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+      if (i > 0) kept += ',';
+      kept += std::to_string((*rows)[i]);
+    }
+    kept += ")";
+    StatementGuard::Trusted trusted(guard_);
+    if (sqlite3_prepare_v2(db_, kept.c_str(), static_cast<int>(kept.size()), &keyed.stmt, nullptr) ==
+        SQLITE_OK)
+      stmt = keyed.stmt;
+  }
 
   ExecInternal("SAVEPOINT velumin_update");
   bool keep = false;

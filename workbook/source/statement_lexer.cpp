@@ -12,7 +12,7 @@ namespace velumin {
 namespace {
 
 struct Token {
-  enum Kind { Word, Ident, Star, Eq, Minus, Number, Semi, End, Other } kind = Other;
+  enum Kind { Word, Ident, Star, Eq, Minus, Number, Semi, Comma, String, End, Other } kind = Other;
   std::string_view text;
 };
 
@@ -35,6 +35,18 @@ class Lexer {
       // A doubled quote inside a quoted name is rare here: leave it to SQLite.
       if (close != ']' && end + 1 < s_.size() && s_[end + 1] == close) return {};
       Token t{Token::Ident, s_.substr(pos_ + 1, end - pos_ - 1)};
+      pos_ = end + 1;
+      return t;
+    }
+    if (c == '\'') {
+      // A string literal; a doubled quote inside it is one quote.
+      size_t end = pos_ + 1;
+      for (;; end += 2) {
+        end = s_.find('\'', end);
+        if (end == std::string_view::npos) return {};
+        if (end + 1 >= s_.size() || s_[end + 1] != '\'') break;
+      }
+      Token t{Token::String, s_.substr(pos_ + 1, end - pos_ - 1)};
       pos_ = end + 1;
       return t;
     }
@@ -61,6 +73,8 @@ class Lexer {
         return {Token::Minus, {}};
       case ';':
         return {Token::Semi, {}};
+      case ',':
+        return {Token::Comma, {}};
       default:
         return {};
     }
@@ -105,24 +119,21 @@ bool OnlyTrailingFiller(std::string_view s) {
   return true;
 }
 
-std::optional<KeyLookup> MatchKeyLookup(std::string_view sql, std::string_view table_name) {
-  Lexer lex(sql);
-  auto word = [&](const char* w) {
-    Token t = lex.Next();
-    return t.kind == Token::Word && SameName(t.text, w);
-  };
-  auto name = [&]() -> std::optional<std::string_view> {
-    Token t = lex.Next();
-    if (t.kind == Token::Ident) return t.text;
-    // A bare keyword is no column name.
-    if (t.kind == Token::Word && !sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size())))
-      return t.text;
-    return std::nullopt;
-  };
-  if (!word("select") || lex.Next().kind != Token::Star || !word("from")) return std::nullopt;
-  auto table = name();
-  if (!table || !SameName(*table, table_name) || !word("where")) return std::nullopt;
-  auto column = name();
+namespace {
+
+bool IsWord(const Token& t, const char* w) { return t.kind == Token::Word && SameName(t.text, w); }
+
+// A column or table name: quoted, or bare and no keyword.
+std::optional<std::string_view> NameOf(const Token& t) {
+  if (t.kind == Token::Ident) return t.text;
+  if (t.kind == Token::Word && !sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size())))
+    return t.text;
+  return std::nullopt;
+}
+
+// "COLUMN = INTEGER" and what follows it (an optional semicolon when `semicolon`), to the end.
+std::optional<KeyLookup> KeyTail(Lexer& lex, bool semicolon) {
+  auto column = NameOf(lex.Next());
   if (!column || lex.Next().kind != Token::Eq) return std::nullopt;
   Token t = lex.Next();
   bool negative = false;
@@ -134,9 +145,38 @@ std::optional<KeyLookup> MatchKeyLookup(std::string_view sql, std::string_view t
   double value = 0;
   for (char c : t.text) value = value * 10 + (c - '0');
   Token rest = lex.Next();
-  if (rest.kind == Token::Semi) rest = lex.Next();
+  if (semicolon && rest.kind == Token::Semi) rest = lex.Next();
   if (rest.kind != Token::End) return std::nullopt;
   return KeyLookup{*column, negative ? -value : value};
+}
+
+}  // namespace
+
+std::optional<KeyLookup> MatchKeyLookup(std::string_view sql, std::string_view table_name) {
+  Lexer lex(sql);
+  if (!IsWord(lex.Next(), "select") || lex.Next().kind != Token::Star || !IsWord(lex.Next(), "from"))
+    return std::nullopt;
+  auto table = NameOf(lex.Next());
+  if (!table || !SameName(*table, table_name) || !IsWord(lex.Next(), "where")) return std::nullopt;
+  return KeyTail(lex, true);
+}
+
+std::optional<KeyLookup> MatchKeyedUpdate(std::string_view sql, std::string_view table_name) {
+  Lexer lex(sql);
+  if (!IsWord(lex.Next(), "update")) return std::nullopt;
+  auto table = NameOf(lex.Next());
+  if (!table || !SameName(*table, table_name) || !IsWord(lex.Next(), "set")) return std::nullopt;
+  for (;;) {
+    if (!NameOf(lex.Next()) || lex.Next().kind != Token::Eq) return std::nullopt;
+    Token value = lex.Next();
+    if (value.kind == Token::Minus) value = lex.Next();
+    if (value.kind != Token::String && value.kind != Token::Number && !IsWord(value, "null"))
+      return std::nullopt;
+    const Token next = lex.Next();
+    if (IsWord(next, "where")) break;
+    if (next.kind != Token::Comma) return std::nullopt;
+  }
+  return KeyTail(lex, false);
 }
 
 }  // namespace velumin

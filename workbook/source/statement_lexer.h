@@ -30,4 +30,8 @@ struct KeyLookup {
 // bare or quoted, at most 15 digits, an optional minus and semicolon); nullopt for anything else.
 std::optional<KeyLookup> MatchKeyLookup(std::string_view sql, std::string_view table);
 
+// The key of "update TABLE set COLUMN = VALUE[, ...] where COLUMN = INTEGER", each VALUE a string,
+// a number or null, no semicolon: where such an update can be kept to the rows the key names.
+std::optional<KeyLookup> MatchKeyedUpdate(std::string_view sql, std::string_view table);
+
 }  // namespace velumin

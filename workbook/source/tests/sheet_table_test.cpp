@@ -221,6 +221,57 @@ TEST(SheetOrder, SerialLookupAgreesWithTheGeneralPath) {
   EXPECT_EQ(Count(*ds, "select count(*) from [sheet1$] where 序号 = 3"), 2);
 }
 
+// An update that names its rows by a whole number changes exactly what the general path changes:
+// the parenthesised form is not the keyed shape, so SQLite scans for it.
+TEST(Updates, KeyedUpdatesChangeWhatTheGeneralPathChanges) {
+  const TestRows rows = {{Text("序号"), Text("名"), Text("易忘词库")},
+                         {3.0, Text("a"), std::monostate{}},
+                         {Text(" 3 "), Text("b"), std::monostate{}},  // mended to 3
+                         {Text("3x"), Text("c"), std::monostate{}},   // not a number: empty
+                         {-2.0, Text("d"), Text("1")},
+                         {0.0, Text("e"), std::monostate{}},
+                         {std::monostate{}, Text("f"), std::monostate{}},
+                         {3.5, Text("g"), std::monostate{}}};
+  std::shared_ptr<MemoryWorkbook> keyed_book, general_book;
+  auto keyed = OpenRows(rows, &keyed_book);
+  auto general = OpenRows(rows, &general_book);
+  const struct {
+    const char* set;
+    const char* key;
+  } cases[] = {
+      {"易忘词库 = '1'", "3"},
+      {"易忘词库 = ''", "-2"},
+      {"名 = 'x where 序号 = 0', 易忘词库 = '1'", "0"},  // a condition inside a literal
+      {"易忘词库 = null", "-0"},
+      {"名 = 'it''s'", "4"},  // no row
+      {"序号 = 9", "3"},      // the key itself changes: the index is built again
+      {"易忘词库 = '1'", "9"},
+      {"名 = 'y'", "000009"},
+  };
+  for (const auto& c : cases) {
+    const std::string set = c.set, key = c.key;
+    SCOPED_TRACE(set + " / " + key);
+    ASSERT_TRUE(keyed->Execute(Text("update [sheet1$] set " + set + " where 序号 = " + key)))
+        << keyed->LastError();
+    ASSERT_TRUE(general->Execute(Text("update [sheet1$] set " + set + " where (序号 = " + key + ")")))
+        << general->LastError();
+    EXPECT_EQ(keyed->RowsChanged(), general->RowsChanged());
+    ASSERT_EQ(keyed_book->writes.size(), general_book->writes.size());
+    if (keyed_book->writes.empty()) continue;
+    const auto& a = keyed_book->writes.back();
+    const auto& b = general_book->writes.back();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].row, b[i].row);
+      EXPECT_EQ(a[i].col, b[i].col);
+      EXPECT_EQ(a[i].kind, b[i].kind);
+      EXPECT_EQ(a[i].text, b[i].text);
+      EXPECT_EQ(a[i].number, b[i].number);
+    }
+  }
+  EXPECT_EQ(Count(*keyed, "select count(*) from [sheet1$] where 序号 = 9 and 名 = 'y'"), 2);
+}
+
 // --- What statements may do ----------------------------------------------------------------------
 
 TEST(Rejected, StatementsOutsideTheSheet) {
