@@ -156,9 +156,10 @@ def main():
             subprocess.run(["import", "-window", "root", SHOTS + "-reveal.png"])
         if SHOTS and key == "Up" and prompt == "さくら":
             subprocess.run(["import", "-window", "root", SHOTS + "-mark.png"])
-    # every save removes its lock and temporary files: only the workbook lies there
-    leftovers = [f for f in os.listdir(folder) if f != NAME]
-    check(not leftovers, "files left beside the workbook: %r" % leftovers)
+    # every save removes its lock and temporary files (the replaced version just after the save
+    # returns): only the workbook lies there
+    check(wait_for(lambda: not [f for f in os.listdir(folder) if f != NAME], 2),
+          "files left beside the workbook: %r" % [f for f in os.listdir(folder) if f != NAME])
 
     # A message box takes the keys while it is open: Space presses its OK; afterwards they act here.
     v.click(*RANGE_RADIO)

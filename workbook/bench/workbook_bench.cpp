@@ -184,6 +184,18 @@ void BM_FlagUpdateDurableSave(benchmark::State& state) {
   }
 }
 
+// Until the folder holds no save's temporary file: a save removes the version it replaced after it
+// returns.
+void WaitForNoTemporaryFile(const fs::path& folder) {
+  for (int i = 0; i < 1000; ++i) {
+    bool found = false;
+    for (const auto& e : fs::directory_iterator(folder))
+      found = found || e.path().filename().string().find(".~velumin-save-") != std::string::npos;
+    if (!found) return;
+    usleep(100);
+  }
+}
+
 // One copy of the 3,000-row file with its fsync; the copy is removed outside the timing.
 bool CopyAndFsync(const fs::path& copy, std::vector<char>& buffer) {
   int in = open(g_small.c_str(), O_RDONLY);
@@ -253,10 +265,12 @@ struct Pairs {
 
 // Ours and theirs by turns, which goes first alternating, for about `seconds` (at least 15 pairs);
 // the medians of the times and of each pair's ratio. `ours` and `theirs` return false on failure;
-// `between` runs untimed after each pair.
-template <class Ours, class Theirs, class Between = void (*)()>
+// `between` runs untimed after each pair, `settle` untimed after each side (so that work one side
+// leaves running behind it, such as a save's removal of its old version, does not fall into the
+// other side's time).
+template <class Ours, class Theirs, class Between = void (*)(), class Settle = void (*)()>
 Pairs Interleaved(
-    double seconds, Ours ours, Theirs theirs, Between between = [] {}) {
+    double seconds, Ours ours, Theirs theirs, Between between = [] {}, Settle settle = [] {}) {
   std::vector<double> ours_wall, theirs_wall, ratio_wall, ratio_cpu;
   Pairs result;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -269,6 +283,7 @@ Pairs Interleaved(
       result.ok = result.ok && (side == 0 ? ours() : theirs());
       cpu[side] = ThreadCpuMs() - c0;
       wall[side] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+      settle();
     }
     between();
     ours_wall.push_back(wall[0]);
@@ -352,7 +367,8 @@ int main(int argc, char** argv) {
           set = !set;
           return source->Execute(Text(set ? 语句::加入易忘前缀 : 语句::删除易忘前缀) + "7");
         },
-        [&] { return CopyAndFsync(copy, buffer); }, [&] { fs::remove(copy); });
+        [&] { return CopyAndFsync(copy, buffer); }, [&] { fs::remove(copy); },
+        [&] { WaitForNoTemporaryFile(g_folder); });
     ok = ok && p.ok;
     std::printf("  flag update with durable save %7.2f / %7.2f copy + fsync   ratio %.2f (goal <= 2.3)\n",
                 p.ours_wall, p.theirs_wall, p.ratio_wall);

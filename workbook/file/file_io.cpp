@@ -19,6 +19,8 @@ Observed& State() {
   return state;
 }
 
+thread_local bool unobserved = false;
+
 }  // namespace
 
 void ObserveCalls(CallObserver observer) {
@@ -26,7 +28,12 @@ void ObserveCalls(CallObserver observer) {
   State().calls = 0;
 }
 
+bool Observing() { return static_cast<bool>(State().observer); }
+
+void LeaveUnobserved() { unobserved = true; }
+
 Fault BeforeCall(const char* call) {
+  if (unobserved) return Fault::None;
   Observed& s = State();
   if (!s.observer) return Fault::None;
   return s.observer(++s.calls, call);

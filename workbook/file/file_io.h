@@ -133,6 +133,11 @@ Error List(const Folder& folder, std::vector<std::string>& names);
 enum class Fault { None, Io, NoSpace, Access, Short, Interrupted, NoLocks, Unsupported };
 using CallObserver = std::function<Fault(int number, const char* call)>;
 void ObserveCalls(CallObserver observer);  // an empty one stops observing
+// Whether calls are being observed.
+bool Observing();
+// The calling thread's calls from now on are neither counted nor given faults: for a thread that
+// works beside the observed one, whose calls would otherwise fall between its calls at random.
+void LeaveUnobserved();
 
 // The primitives' side of the observer: counts the call and tells its fault.
 Fault BeforeCall(const char* call);

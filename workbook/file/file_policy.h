@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/file/background_removal.h"
 #include "workbook/file/file_io.h"
 #include "workbook/file/workbook_file.h"
 #include "workbook/xls_error.h"
@@ -41,9 +42,11 @@ io::File OpenRegular(const io::Folder& folder, const std::string& name, const st
 // next save to remove. Never fails.
 void RemoveQuietly(const io::Folder& folder, const std::string& name);
 
-// What an open workbook holds: its real file's folder.
+// What an open workbook holds: its real file's folder, and the removal of the versions its saves
+// replaced (declared after the folder: it finishes before the folder closes).
 struct WorkbookFile::Held {
   io::Folder folder;
+  BackgroundRemoval old_versions{folder};
 };
 
 }  // namespace velumin::xls

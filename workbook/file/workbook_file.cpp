@@ -147,6 +147,8 @@ bool WorkbookFile::ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapsho
 FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes,
                                    const FileFingerprint* checked) const {
   const io::Folder& folder = held_->folder;
+  // The previous save's old version goes first: this save's clean-up then meets no file of ours.
+  held_->old_versions.Wait();
   io::Info old;
   bool exists = true;
   if (const io::Error e = Retrying([&] { return io::ExamineName(folder, name_, old); })) {
@@ -189,6 +191,7 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes,
   }
 
   FileFingerprint result;
+  std::string displaced;
   bool keep_temp = false;  // it holds another program's version that could not be put back
   try {
     // Access first: nobody may open the file with rights the workbook does not give them.
@@ -243,7 +246,7 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes,
         }
         // Unknown, and ours cannot go back out: the workbook holds the new bytes, as after a rename.
       }
-      RemoveQuietly(folder, temp_name);  // the old version
+      displaced = temp_name;  // the old version, removed once the save is done
     } else if (!checked || io::CannotExchange(exchanged)) {
       if (const io::Error e = Retrying([&] { return io::Rename(folder, temp_name, name_); }))
         IoError("cannot replace " + real_, e);
@@ -261,6 +264,14 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes,
   // the save is done. The folder's flush only makes the rename survive a power cut; if it fails,
   // undoing the rename could fail the same way, so a failure is not reported.
   (void)Retrying([&] { return io::FlushFolder(folder); });
+  // After the flush, which would otherwise wait for it. Observed calls stay on the caller's thread,
+  // in their order.
+  if (!displaced.empty()) {
+    if (io::Observing())
+      RemoveQuietly(folder, displaced);
+    else
+      held_->old_versions.Remove(std::move(displaced));
+  }
   // Some systems settle the time stamp as the file closes: take it as it now stands.
   io::Info now;
   if (Retrying([&] { return io::ExamineName(folder, name_, now); }) == 0 && now.device == result.device &&

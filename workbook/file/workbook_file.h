@@ -100,6 +100,8 @@ class WorkbookFile {
   // disk (XlsError(Changed)) with the other program's file in place. Where the system can, the new
   // file and the old are exchanged in one step and what came out is checked; if it is not what was
   // checked, they are exchanged back.
+  // The version a checked save replaced is removed on a thread of the file's own once the save has
+  // returned; the next save, and the last copy of this object as it goes, wait for that.
   // A failure to flush the folder after the rename does not fail the save: the workbook already
   // holds the new bytes for everybody who reads it, and undoing it would be one more rename that
   // can fail in the same way.

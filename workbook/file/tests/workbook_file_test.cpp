@@ -29,10 +29,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "testing/temp_dir.h"
+#include "workbook/file/background_removal.h"
 #include "workbook/file/tests/file_test_support.h"
 
 namespace velumin::xls {
@@ -135,6 +137,54 @@ TEST_F(FileTest, SaveReplacesContentAndReturnsTheFingerprintOfWhatIsOnDisk) {
 #ifdef _WIN32                                               // Windows only: file attributes
   EXPECT_FALSE(Attributes(file_) & FILE_ATTRIBUTE_HIDDEN);  // not the temporary file's flag
 #endif
+}
+
+// Checked saves in a row on one open file: each replaced version is removed after its save
+// returns, and all of them by the time the last copy of the file is let go; only the workbook
+// stays, holding the last save.
+TEST_F(FileTest, CheckedSavesRemoveTheVersionsTheyReplaced) {
+  FileFingerprint fingerprint;
+  {
+    std::optional<WorkbookFile> workbook(std::in_place, path_);
+    FileSnapshot checked;
+    workbook->Read(checked);
+    fingerprint = checked.fingerprint;
+    for (std::uint8_t seed = 2; seed < 11; ++seed) {
+      fingerprint = workbook->Save(Content(5000 + seed, seed), &fingerprint);
+      // At most the version this save replaced lies beside the workbook.
+      EXPECT_LE(Files().size(), 2u) << "seed " << int(seed);
+    }
+    const WorkbookFile copy = *workbook;  // copies share the open folder and its removals
+    workbook.reset();
+    fingerprint = copy.Save(Content(5011, 11), &fingerprint);
+  }
+  EXPECT_EQ(Files(), std::vector<fs::path>{file_.filename()});
+  EXPECT_EQ(ReadFile(file_), Content(5011, 11));
+  EXPECT_FALSE(ChangedOnDisk(path_, fingerprint));
+}
+
+TEST(BackgroundRemoval, RemovesWhatItIsHandedBeforeItWaitsOrGoes) {
+  velumin::testing::TempDir temp{"removal-test"};
+  const fs::path dir = temp.path();
+  io::Folder folder;
+  ASSERT_EQ(io::OpenFolder(Utf8(dir), folder), 0);
+  const auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(Utf8(e.path().filename()));
+    return out;
+  };
+  for (const char* name : {"a.tmp", "b.tmp", "c.tmp", "kept.xls"}) WriteFile(dir / name, Content(3000, 1));
+  {
+    BackgroundRemoval removal(folder);
+    removal.Wait();  // nothing handed over: returns at once
+    removal.Remove("a.tmp");
+    removal.Remove("missing.tmp");  // quietly
+    removal.Wait();
+    EXPECT_EQ(names(), (std::set<std::string>{"b.tmp", "c.tmp", "kept.xls"}));
+    removal.Remove("b.tmp");
+    removal.Remove("c.tmp");
+  }  // going: what was handed over goes first
+  EXPECT_EQ(names(), std::set<std::string>{"kept.xls"});
 }
 
 TEST_F(FileTest, SaveCreatesAMissingFile) {

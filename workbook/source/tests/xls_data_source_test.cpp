@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "app/startup_statements.h"
 #include "core/encoding.h"
@@ -120,15 +121,16 @@ TEST_F(WorkbookFile, AnOutsideEditBetweenOpenAndUpdateIsKept) {
 }
 
 // Up and Down held down: many saves in a row, two sources on one workbook taking turns. The file
-// ends as the last update left it, reads, and nothing but the workbook remains.
+// ends as the last update left it, reads, and once the sources are closed (the versions the saves
+// replaced go on a thread of their own) nothing but the workbook remains.
 TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
   WriteVocabulary();
   const std::set<std::string> original = kXlrd ? XlrdCells(path_) : std::set<std::string>{};
-  XlsDataSource first, second;
-  ASSERT_TRUE(first.OpenWorkbook(ConnectionFor(path_)));
-  ASSERT_TRUE(second.OpenWorkbook(ConnectionFor(path_)));
+  auto first = std::make_unique<XlsDataSource>(), second = std::make_unique<XlsDataSource>();
+  ASSERT_TRUE(first->OpenWorkbook(ConnectionFor(path_)));
+  ASSERT_TRUE(second->OpenWorkbook(ConnectionFor(path_)));
   for (int i = 0; i < 25; ++i) {
-    XlsDataSource& ds = i % 3 == 2 ? second : first;
+    XlsDataSource& ds = i % 3 == 2 ? *second : *first;
     ASSERT_TRUE(ds.Execute(Text(i % 2 == 0 ? 语句::加入易忘前缀 : 语句::删除易忘前缀) + "2")) << i;
   }
   // The last of the 25 adds: serial 2 is sheet row 2, its flag column 7.
@@ -137,7 +139,9 @@ TEST_F(WorkbookFile, RapidUpdatesEndInTheLastStateWithNoFileLeftBehind) {
     expected.insert("1\t2\t7\t1\t'1'");
     EXPECT_EQ(XlrdCells(path_), expected);
   }
-  EXPECT_EQ(Flags(first, 2), (V{"1", ""}));
+  EXPECT_EQ(Flags(*first, 2), (V{"1", ""}));
+  first.reset();
+  second.reset();
   std::set<fs::path> names;
   for (const auto& e : fs::directory_iterator(dir_.path())) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<fs::path>{path_.filename()}));  // the lock file goes with each update
