@@ -158,8 +158,9 @@ def main():
             subprocess.run(["import", "-window", "root", SHOTS + "-mark.png"])
     # every save removes its lock and temporary files (the replaced version just after the save
     # returns): only the workbook lies there
-    check(wait_for(lambda: not [f for f in os.listdir(folder) if f != NAME], 2),
-          "files left beside the workbook: %r" % [f for f in os.listdir(folder) if f != NAME])
+    def leftovers():
+        return [f for f in os.listdir(folder) if f != NAME]
+    check(wait_for(lambda: not leftovers(), 2), "files left beside the workbook: %r" % leftovers())
 
     # A message box takes the keys while it is open: Space presses its OK; afterwards they act here.
     v.click(*RANGE_RADIO)

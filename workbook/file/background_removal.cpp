@@ -18,9 +18,15 @@ BackgroundRemoval::~BackgroundRemoval() {
 }
 
 void BackgroundRemoval::Remove(std::string name) {
+  if (io::Observing()) {
+    Wait();
+    RemoveQuietly(folder_, name);
+    return;
+  }
   {
-    std::lock_guard lock(mutex_);
-    names_.push_back(std::move(name));
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !pending_; });
+    pending_ = std::move(name);
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   }
   changed_.notify_all();
@@ -28,7 +34,7 @@ void BackgroundRemoval::Remove(std::string name) {
 
 void BackgroundRemoval::Wait() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return names_.empty() && !busy_; });
+  changed_.wait(lock, [&] { return !pending_; });
 }
 
 void BackgroundRemoval::Work() {
@@ -36,16 +42,14 @@ void BackgroundRemoval::Work() {
   io::LeaveUnobserved();
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stop_ || !names_.empty(); });
+    changed_.wait(lock, [&] { return stop_ || pending_; });
     // What was handed over is removed before the thread ends.
-    if (names_.empty()) return;
-    const std::string name = std::move(names_.front());
-    names_.pop_front();
-    busy_ = true;
+    if (!pending_) return;
+    const std::string name = *pending_;
     lock.unlock();
     RemoveQuietly(folder_, name);
     lock.lock();
-    busy_ = false;
+    pending_.reset();
     changed_.notify_all();
   }
 }

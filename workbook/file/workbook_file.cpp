@@ -264,14 +264,8 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes,
   // the save is done. The folder's flush only makes the rename survive a power cut; if it fails,
   // undoing the rename could fail the same way, so a failure is not reported.
   (void)Retrying([&] { return io::FlushFolder(folder); });
-  // After the flush, which would otherwise wait for it. Observed calls stay on the caller's thread,
-  // in their order.
-  if (!displaced.empty()) {
-    if (io::Observing())
-      RemoveQuietly(folder, displaced);
-    else
-      held_->old_versions.Remove(std::move(displaced));
-  }
+  // After the flush, which would otherwise wait for it.
+  if (!displaced.empty()) held_->old_versions.Remove(std::move(displaced));
   // Some systems settle the time stamp as the file closes: take it as it now stands.
   io::Info now;
   if (Retrying([&] { return io::ExamineName(folder, name_, now); }) == 0 && now.device == result.device &&
