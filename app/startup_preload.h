@@ -7,11 +7,13 @@
 // from the first line of main, so that the workbook loads while the toolkit starts and the window is
 // built. The window's start-up waits for it and then does the rest on the GUI thread, as if it had
 // done everything itself: the data source is only ever called by one thread at a time, the worker's
-// calls all before the wait returns, and every other call after it.
+// calls all before the wait returns, and every other call after it. Until the window waits, the
+// work runs a step below the GUI thread's priority (app/startup_priority.h).
 #include <future>
 #include <memory>
 
 #include "app/startup.h"
+#include "app/startup_priority.h"
 #include "core/data_source.h"
 
 namespace velumin {
@@ -37,6 +39,7 @@ class 预先启动 {
  private:
   std::unique_ptr<DataSource> 数据源_;
   文件系统 文件_;
+  让路 让路_;  // the load gives way to the toolkit's start until the window waits for it
   std::future<启动准备> 结果_;
 };
 

@@ -43,6 +43,7 @@ class GatedDataSource : public ScriptedDataSource {
   using ScriptedDataSource::ReadField;
   bool OpenWorkbook(const Text& connection) override {
     Enter();
+    priority_in_open = 本线程优先级();
     {
       std::unique_lock lock(mutex_);
       started_ = true;
@@ -91,6 +92,7 @@ class GatedDataSource : public ScriptedDataSource {
 
   std::atomic<int> overlaps{0};
   bool throws = false;
+  int priority_in_open = 0;  // read by the test after the wait
 
  private:
   void Enter() {
@@ -158,6 +160,8 @@ TEST_F(Preload, LoadsOnAnotherThreadWhileTheWindowIsBuilt) {
       const auto 线程 = 门.Threads();
       ASSERT_EQ(线程.size(), 1u);
       EXPECT_NE(*线程.begin(), std::this_thread::get_id());
+      // The load gave way while the window was being built.
+      EXPECT_LT(门.priority_in_open, 本线程优先级());
       // From here on the window's thread has the data source to itself.
       EXPECT_NE(预载.数据源().Query(计数), 0);
     } else {
