@@ -245,8 +245,8 @@ Error Open(const Folder& folder, const std::string& name, OpenMode mode, File& o
   if (fd < 0) return errno;
   File file(fd);
   // Regular files ignore O_NONBLOCK, but the rest of the program expects plain blocking descriptors.
-  const int now = ::fcntl(fd, F_GETFL);
-  if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) return errno;
+  // F_SETFL takes only the status flags of what it is given, and these are the ones we opened with.
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
   out = std::move(file);
   return 0;
 }
