@@ -140,6 +140,10 @@ namespace velumin::xls::cfb {
 
 using Parsed = CompoundFile::Parsed;
 
+// Header, tables and directory of the compound file in `bytes`, read as Parse reads them, into `p`
+// without a copy of the bytes. Throws XlsError as Parse does.
+void ParseInPlace(std::span<const std::uint8_t> bytes, Parsed& p);
+
 // The root-level stream of that name (case-insensitive), or null; its directory index in *index.
 const DirEntry* FindRootStream(const Parsed& p, const std::string& name, std::uint32_t* index = nullptr);
 

@@ -208,11 +208,15 @@ CompoundFile CompoundFile::Parse(std::span<const std::uint8_t> file_bytes) {
   return Parse(ByteBuffer(file_bytes.begin(), file_bytes.end()));
 }
 
+void cfb::ParseInPlace(std::span<const std::uint8_t> bytes, Parsed& p) {
+  ReadHeaderAndFat(bytes, p);
+  ReadDirectory(bytes, p);
+  ReadMini(bytes, p);
+}
+
 CompoundFile CompoundFile::Parse(ByteBuffer file_bytes) {
   auto p = std::make_shared<Parsed>();
-  ReadHeaderAndFat(file_bytes, *p);
-  ReadDirectory(file_bytes, *p);
-  ReadMini(file_bytes, *p);
+  ParseInPlace(file_bytes, *p);
   CompoundFile cf;
   cf.bytes_ = std::move(file_bytes);
   cf.parsed_ = std::move(p);

@@ -323,15 +323,17 @@ std::vector<std::uint8_t> CompoundFile::WithStreamReplaced(const std::string& na
   // Read the result back before anyone writes it: the new stream exactly, every other stream
   // (nested ones too) as before.
   try {
-    const CompoundFile check = Parse(result);
-    if (check.parsed_->all_streams != parsed_->all_streams)
+    // Compared where it lies, with no copy of the new file or of its stream: on a small workbook
+    // the two copies were a few percent of an update.
+    Parsed check;
+    ParseInPlace(result, check);
+    if (check.all_streams != parsed_->all_streams)
       throw XlsError(XlsErrorCode::Corrupt, "the directory changed");
-    const ChainReader now(check.bytes_, *check.parsed_);
+    const ChainReader now(result, check);
     const ChainReader before(bytes_, *parsed_);
     for (const std::uint32_t id : parsed_->all_streams) {
       if (id == index) {
-        const std::vector<std::uint8_t> got = now.ReadEntry(check.parsed_->entries[id], "stream");
-        if (!std::equal(got.begin(), got.end(), content.begin(), content.end()))
+        if (!now.EntryHolds(check.entries[id], content, "stream"))
           throw XlsError(XlsErrorCode::Corrupt, "the new stream reads back differently");
         continue;
       }
@@ -341,7 +343,7 @@ std::vector<std::uint8_t> CompoundFile::WithStreamReplaced(const std::string& na
       } catch (const XlsError&) {
         continue;  // unreadable before: nothing to keep
       }
-      if (now.ReadEntry(check.parsed_->entries[id], "stream") != old)
+      if (!now.EntryHolds(check.entries[id], old, "stream"))
         throw XlsError(XlsErrorCode::Corrupt, "another stream changed");
     }
   } catch (const XlsError& e) {

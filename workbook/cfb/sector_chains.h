@@ -6,6 +6,7 @@
 // Sector chains of a parsed compound file: walking the FAT and mini FAT with every link checked, and
 // reading a stream's bytes. Shared by the reader and the stream replacer.
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -61,12 +62,41 @@ class ChainReader {
   }
 
   // Appends `count` bytes of sector s at `offset` to out.
-  void Copy(std::uint32_t s, std::size_t offset, std::size_t count, std::vector<std::uint8_t>& out,
-            const char* what) const {
+  // `count` bytes of sector s from `offset`.
+  std::span<const std::uint8_t> Piece(std::uint32_t s, std::size_t offset, std::size_t count,
+                                      const char* what) const {
     const std::uint64_t from = p_.SectorOffset(s) + offset;
     if (from + count > bytes_.size()) PastEnd(s, what);
-    out.insert(out.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(from),
-               bytes_.begin() + static_cast<std::ptrdiff_t>(from + count));
+    return bytes_.subspan(static_cast<std::size_t>(from), count);
+  }
+
+  // The entry's bytes in order, sector by sector: `chain` learns how many bytes its chain holds
+  // before the first piece comes (the entry's size is only the file's claim).
+  template <class Chain, class Each>
+  void ForEachPiece(const DirEntry& e, const char* what, Chain&& chain_bytes, Each&& each) const {
+    if (e.size == 0) return;
+    if (e.size < kMiniCutoff) {
+      const auto chain = WalkMini(e.start, CeilDiv(e.size, kMiniSectorSize), false, what);
+      chain_bytes(chain.size() * kMiniSectorSize);
+      std::uint64_t left = e.size;
+      for (const std::uint32_t m : chain) {
+        const std::uint64_t pos = static_cast<std::uint64_t>(m) * kMiniSectorSize;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kMiniSectorSize));
+        // A mini sector never straddles two sectors: 64 divides the sector size.
+        each(Piece(p_.mini_sectors[pos / p_.sector_size], static_cast<std::size_t>(pos % p_.sector_size), n,
+                   what));
+        left -= n;
+      }
+      return;
+    }
+    const auto chain = Walk(e.start, CeilDiv(e.size, p_.sector_size), Tail::Stop, what);
+    chain_bytes(chain.size() * std::uint64_t{p_.sector_size});
+    std::uint64_t left = e.size;
+    for (const std::uint32_t s : chain) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, p_.sector_size));
+      each(Piece(s, 0, n, what));
+      left -= n;
+    }
   }
 
   // Follows the mini FAT chain from start for `needed` mini sectors; with to_end as in Walk.
@@ -101,30 +131,26 @@ class ChainReader {
 
   std::vector<std::uint8_t> ReadEntry(const DirEntry& e, const char* what) const {
     std::vector<std::uint8_t> out;
-    if (e.size == 0) return out;
-    if (e.size < kMiniCutoff) {
-      const auto chain = WalkMini(e.start, CeilDiv(e.size, kMiniSectorSize), false, what);
-      out.reserve(std::min<std::uint64_t>(e.size, chain.size() * kMiniSectorSize));
-      std::uint64_t left = e.size;
-      for (const std::uint32_t m : chain) {
-        const std::uint64_t pos = static_cast<std::uint64_t>(m) * kMiniSectorSize;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kMiniSectorSize));
-        // A mini sector never straddles two sectors: 64 divides the sector size.
-        Copy(p_.mini_sectors[pos / p_.sector_size], pos % p_.sector_size, n, out, what);
-        left -= n;
-      }
-      return out;
-    }
-    const auto chain = Walk(e.start, CeilDiv(e.size, p_.sector_size), Tail::Stop, what);
     // Never more than the chain holds: the size is the file's claim.
-    out.reserve(std::min<std::uint64_t>(e.size, chain.size() * std::uint64_t{p_.sector_size}));
-    std::uint64_t left = e.size;
-    for (const std::uint32_t s : chain) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, p_.sector_size));
-      Copy(s, 0, n, out, what);
-      left -= n;
-    }
+    ForEachPiece(
+        e, what, [&](std::uint64_t chain_bytes) { out.reserve(std::min(e.size, chain_bytes)); },
+        [&](std::span<const std::uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
     return out;
+  }
+
+  // Whether the entry reads as exactly `expected`, compared where it lies, without a copy.
+  bool EntryHolds(const DirEntry& e, std::span<const std::uint8_t> expected, const char* what) const {
+    if (e.size != expected.size()) return false;
+    std::size_t at = 0;
+    bool same = true;
+    ForEachPiece(
+        e, what, [](std::uint64_t) {},
+        [&](std::span<const std::uint8_t> piece) {
+          same = same && at + piece.size() <= expected.size() &&
+                 std::memcmp(piece.data(), expected.data() + at, piece.size()) == 0;
+          at += piece.size();
+        });
+    return same && at == expected.size();
   }
 
  private:

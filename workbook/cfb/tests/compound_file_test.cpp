@@ -19,6 +19,8 @@
 
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "workbook/cfb/cfb_format.h"
+#include "workbook/cfb/sector_chains.h"
 #include "workbook/file/whole_file.h"
 
 namespace velumin::xls {
@@ -220,6 +222,32 @@ TEST(CompoundFileRead, StreamsInPlaceAreTheSameBytes) {
   EXPECT_FALSE(grown.StreamInPlace("Workbook"));
   EXPECT_EQ(grown.ReadStream("Workbook"), Pattern(12000, 4));
   EXPECT_THROW(built.StreamInPlace("Missing"), XlsError);
+}
+
+// The read-back of a replaced stream compares it where it lies, sector by sector: it must tell the
+// very bytes from one changed byte, a byte short or over, in a regular stream and a mini stream.
+TEST(CompoundFileRead, EntryComparedInPlaceTellsEveryDifference) {
+  const Bytes file = CompoundFile::Build({{"Workbook", Pattern(5000, 1)}, {"Small", Pattern(100, 3)}});
+  cfb::Parsed parsed;
+  cfb::ParseInPlace(file, parsed);
+  const cfb::ChainReader reader(file, parsed);
+  for (const auto& [name, content] : Streams{{"Workbook", Pattern(5000, 1)}, {"Small", Pattern(100, 3)}}) {
+    SCOPED_TRACE(name);
+    std::uint32_t index = 0;
+    ASSERT_TRUE(cfb::FindRootStream(parsed, name, &index));
+    const cfb::DirEntry& entry = parsed.entries[index];
+    EXPECT_TRUE(reader.EntryHolds(entry, content, "stream"));
+    EXPECT_EQ(reader.ReadEntry(entry, "stream"), content);
+    for (const std::size_t at : {std::size_t{0}, content.size() / 2, content.size() - 1}) {
+      Bytes changed = content;
+      changed[at] ^= 1;
+      EXPECT_FALSE(reader.EntryHolds(entry, changed, "stream")) << at;
+    }
+    EXPECT_FALSE(reader.EntryHolds(entry, Bytes(content.begin(), content.end() - 1), "stream"));
+    Bytes longer = content;
+    longer.push_back(0);
+    EXPECT_FALSE(reader.EntryHolds(entry, longer, "stream"));
+  }
 }
 
 // Replaces the Workbook stream and checks the result with olefile: it opens, the stream reads
