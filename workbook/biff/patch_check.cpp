@@ -93,18 +93,27 @@ bool SameBytes(Bytes a, std::size_t at_a, Bytes b, std::size_t at_b, std::size_t
   return n == 0 || std::memcmp(a.data() + at_a, b.data() + at_b, n) == 0;
 }
 
-// The record whose header starts at pos and ends by `limit`.
-Record RecordWithin(Bytes s, std::size_t pos, std::size_t limit) {
+// The record whose header starts at pos and ends by `limit`; its bytes added to `walked`.
+Record RecordWithin(Bytes s, std::size_t pos, std::size_t limit, std::size_t& walked) {
   Need(pos <= limit && limit <= s.size() && limit - pos >= 4);
   Record r;
   r.id = U16(s.data() + pos);
   r.offset = pos;
   const std::size_t length = U16(s.data() + pos + 2);
   Need(limit - pos - 4 >= length);
-  biff::CountRecordBytes(4 + length);
+  walked += 4 + length;
   r.data = s.subspan(pos + 4, length);
   return r;
 }
+
+// A walk's count of record bytes, kept on the walk's own stack and added to `total` as the walk
+// ends, however it ends: a count in shared memory at every record slowed the whole patch of a
+// 3,000-row sheet by about 15 %.
+struct Tally {
+  std::size_t& total;
+  std::size_t n = 0;
+  ~Tally() { total += n; }
+};
 
 // One value cell as the reader sees it, shared strings left as their index.
 struct Value {
@@ -227,6 +236,10 @@ class Proof {
     for (const CellEdit& e : edits_) edited_rows_[e.row / 64] |= std::uint64_t{1} << (e.row % 64);
   }
 
+  Proof(const Proof&) = delete;
+  Proof& operator=(const Proof&) = delete;
+  ~Proof() { biff::CountRecordBytes(walked_); }
+
   void Run() {
     Globals();
     const Sheet& target = sheets_[sheet_index_];
@@ -261,11 +274,12 @@ class Proof {
 
   // The globals: the same bytes apart from the sheet positions.
   void Globals() {
-    const Record bof = RecordWithin(old_, 0, old_.size());
+    Tally tally{walked_};
+    const Record bof = RecordWithin(old_, 0, old_.size(), tally.n);
     Need(bof.id == id::kBof);
     std::size_t pos = bof.end();
     for (;;) {
-      const Record r = RecordWithin(old_, pos, old_.size());
+      const Record r = RecordWithin(old_, pos, old_.size(), tally.n);
       pos = r.end();
       if (r.id == id::kBoundSheet) {
         Need(r.data.size() >= 8);
@@ -304,11 +318,12 @@ class Proof {
     later.erase(std::unique(later.begin(), later.end()), later.end());
     std::vector<std::size_t> fields;
     std::size_t reached = old_end_;
+    Tally tally{walked_};
     for (const std::size_t position : later) {
       Need(position >= reached);  // one walk per byte, as the patch made it
       int depth = 0;
       for (std::size_t pos = position;;) {
-        const Record r = RecordWithin(old_, pos, old_.size());
+        const Record r = RecordWithin(old_, pos, old_.size(), tally.n);
         pos = r.end();
         reached = pos;
         if (r.id == id::kBof) ++depth;
@@ -392,8 +407,9 @@ class Proof {
     if (from == to) return false;
     Need(depth_ == 1);
     bool resets = false;
+    Tally tally{walked_};
     for (std::size_t pos = from; pos < to;) {
-      const Record r = RecordWithin(s, pos, to);
+      const Record r = RecordWithin(s, pos, to, tally.n);
       pos = r.end();
       switch (RoleOf(r.id)) {
         case Role::Dimensions:
@@ -429,9 +445,10 @@ class Proof {
   // Copied records [from, to), read the way the reader reads a sheet: nesting, a formula waiting
   // for its string, and the cells where edits went.
   void Copied(std::size_t from, std::size_t to) {
+    Tally tally{walked_};
     for (std::size_t pos = from; pos < to;) {
       Need(!done_);
-      const Record r = RecordWithin(old_, pos, to);
+      const Record r = RecordWithin(old_, pos, to, tally.n);
       pos = r.end();
       if (depth_ == 0) {
         Need(r.offset == start_ && r.id == id::kBof);
@@ -496,8 +513,9 @@ class Proof {
   std::vector<std::uint64_t> edited_rows_;
   std::vector<Sheet> sheets_;
   std::size_t globals_end_ = 0, start_ = 0, old_end_ = 0, new_end_ = 0;
-  int depth_ = 0;         // 0 before the sheet's BOF and after its EOF, 1 in the sheet, more in a chart
-  bool pending_ = false;  // the reader waits for a formula's string
+  std::size_t walked_ = 0;  // record bytes the walks took, for the count of the work of every walk
+  int depth_ = 0;           // 0 before the sheet's BOF and after its EOF, 1 in the sheet, more in a chart
+  bool pending_ = false;    // the reader waits for a formula's string
   bool done_ = false;
   std::vector<Value> old_values_, new_values_, values_;
 };
