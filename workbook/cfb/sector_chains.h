@@ -61,7 +61,6 @@ class ChainReader {
     return chain;
   }
 
-  // Appends `count` bytes of sector s at `offset` to out.
   // `count` bytes of sector s from `offset`.
   std::span<const std::uint8_t> Piece(std::uint32_t s, std::size_t offset, std::size_t count,
                                       const char* what) const {
