@@ -4,7 +4,8 @@
 
 """The words both windows' end-to-end tests show whole: short ones with tall glyphs, the sample's
 longest phrase, a 40-character meaning and an entry whose every field is long; every field ends in
-the sentinel ■. The drill through the three prompt kinds, with a table of what the pixels show."""
+the sentinel ■; no character is drawn as the face's missing glyph. The drill through the three
+prompt kinds, with a table of what the pixels show."""
 import os
 import shutil
 
@@ -32,7 +33,8 @@ ENTRY = (400, 192, 199 + 16, 70 + 102)
 
 def drill(click, screenshot, scale, check, shots=None, tag=""):
     """Drives one window: click(x, y) at catalogue pixels, screenshot(path) of the client area at
-    `scale` device pixels a catalogue pixel. Returns the table rows (word, kind, edge ink, sentinels)."""
+    `scale` device pixels a catalogue pixel. Returns the table rows (word, kind, edge ink, sentinels,
+    missing-glyph boxes)."""
     def box(png, place):
         w, h, x, y = (round(v * scale) for v in place)
         return Box(png, w, h, x, y)
@@ -44,20 +46,22 @@ def drill(click, screenshot, scale, check, shots=None, tag=""):
         for i, label in enumerate(LABELS):
             png = screenshot("prompt-%s-%d" % (kind, i))
             prompt = box(png, PROMPT)
-            edge, marks = prompt.edge_ink(), prompt.sentinels(scale)
-            rows.append((label, kind, edge, marks))
+            edge, marks, missing = prompt.edge_ink(), prompt.sentinels(scale), prompt.missing_glyphs(scale)
+            rows.append((label, kind, edge, marks, missing))
             check(edge == 0, "%s, %s prompt: %d ink pixels on the box's edge" % (label, kind, edge))
             check(marks == 1, "%s, %s prompt: %d sentinels, not 1" % (label, kind, marks))
+            check(missing == 0, "%s, %s prompt: %d missing-glyph boxes" % (label, kind, missing))
             if shots:
                 shutil.copy(png, os.path.join(shots, "%sprompt-%s-%d-x%g.png" % (tag, kind, i + 1, scale)))
             if k == 0:  # the entry is the same under every prompt kind
                 click(*REVEAL)
                 png = screenshot("entry-%d" % i)
                 entry = box(png, ENTRY)
-                edge, marks = entry.edge_ink(), entry.sentinels(scale)
-                rows.append((label, "entry", edge, marks))
+                edge, marks, missing = entry.edge_ink(), entry.sentinels(scale), entry.missing_glyphs(scale)
+                rows.append((label, "entry", edge, marks, missing))
                 check(edge == 0, "%s, entry: %d ink pixels on the box's edge" % (label, edge))
                 check(marks == 4, "%s, entry: %d sentinels, not 4 (one a field)" % (label, marks))
+                check(missing == 0, "%s, entry: %d missing-glyph boxes" % (label, missing))
                 if shots:
                     shutil.copy(png, os.path.join(shots, "%sentry-%d-x%g.png" % (tag, i + 1, scale)))
             click(*FORWARD)
@@ -65,6 +69,6 @@ def drill(click, screenshot, scale, check, shots=None, tag=""):
 
 
 def print_table(rows, title):
-    print("%s\n%-18s %-6s %-9s %s" % (title, "word", "shown", "edge ink", "sentinels"))
-    for label, kind, edge, marks in rows:
-        print("%-18s %-6s %-9d %d" % (label, kind, edge, marks))
+    print("%s\n%-18s %-6s %-9s %-10s %s" % (title, "word", "shown", "edge ink", "sentinels", "missing"))
+    for label, kind, edge, marks, missing in rows:
+        print("%-18s %-6s %-9d %-10d %d" % (label, kind, edge, marks, missing))

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "app/win32/win32_fonts.h"
+#include "app/win32/win32_shaped_text.h"
 
 namespace velumin {
 
@@ -100,24 +102,21 @@ class Typesetter {
       for (const Piece& piece : line) {
         HFONT font = piece.japanese ? sized.first : sized.second;
         HGDIOBJ old = SelectObject(dc_, font);
+        const std::wstring_view text = piece.text;
         std::size_t at = 0;
-        while (at < piece.text.size()) {
+        while (at < text.size()) {
           int& used = rows.back().second;
           const int room = wrapWidth > 0 ? wrapWidth - used : 1 << 28;
-          int fit = 0;
-          SIZE size{};
-          GetTextExtentExPointW(dc_, piece.text.c_str() + at, static_cast<int>(piece.text.size() - at), room,
-                                &fit, nullptr, &size);
-          if (fit == 0 && used > 0) {  // nothing more on this row: the next one
+          // a row holds at least one character, however narrow the box
+          const std::size_t fit = ShapedText(dc_, text.substr(at)).fit(room, used == 0);
+          if (fit == 0) {  // nothing more on this row: the next one
             rows.emplace_back();
             continue;
           }
-          fit = std::max(fit, 1);
-          const std::wstring part = piece.text.substr(at, static_cast<std::size_t>(fit));
-          GetTextExtentPoint32W(dc_, part.c_str(), fit, &size);
+          const std::wstring part(text.substr(at, fit));
           rows.back().first.push_back({used, 0, part, font});
-          used += size.cx;
-          at += static_cast<std::size_t>(fit);
+          used += ShapedText(dc_, part).width();
+          at += fit;
         }
         SelectObject(dc_, old);
       }
@@ -150,7 +149,7 @@ void Draw(HDC dc, const Layout& layout, int dx, int dy) {
   const UINT align = SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
   for (const Placed& p : layout.placed) {
     HGDIOBJ old = SelectObject(dc, p.font);
-    TextOutW(dc, dx + p.x, dy + p.baseline, p.text.c_str(), static_cast<int>(p.text.size()));
+    ShapedText(dc, p.text).draw(dx + p.x, dy + p.baseline);
     SelectObject(dc, old);
   }
   SetTextAlign(dc, align);

@@ -1,0 +1,83 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/win32/win32_shaped_text.h"
+
+#include <vector>
+
+namespace velumin {
+
+namespace {
+
+bool LowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool HighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// Whether a character starts at `i`: never between the halves of a surrogate pair, and, where the
+// shaper tells it, never inside a cluster (a kana and its combining sound mark).
+bool CharacterStarts(std::wstring_view text, const SCRIPT_LOGATTR* attributes, std::size_t i) {
+  if (i == 0 || i >= text.size()) return true;
+  if (LowSurrogate(text[i]) && HighSurrogate(text[i - 1])) return false;
+  return !attributes || attributes[i].fCharStop;
+}
+
+}  // namespace
+
+ShapedText::ShapedText(HDC dc, std::wstring_view text) : dc_(dc), text_(text) {
+  if (text.empty()) return;
+  const int length = static_cast<int>(text.size());
+  if (FAILED(ScriptStringAnalyse(dc, text.data(), length, length * 3 / 2 + 16, -1,
+                                 SSA_GLYPHS | SSA_FALLBACK | SSA_BREAK, 0, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, &analysis_)))
+    analysis_ = nullptr;
+}
+
+ShapedText::~ShapedText() {
+  if (analysis_) ScriptStringFree(&analysis_);
+}
+
+int ShapedText::width() const {
+  if (text_.empty()) return 0;
+  if (analysis_) {
+    const SIZE* size = ScriptString_pSize(analysis_);
+    return size ? static_cast<int>(size->cx) : 0;
+  }
+  SIZE size{};
+  GetTextExtentPoint32W(dc_, text_.data(), static_cast<int>(text_.size()), &size);
+  return size.cx;
+}
+
+std::size_t ShapedText::fit(int room, bool atLeastOne) const {
+  const std::size_t length = text_.size();
+  // each unit's right edge from the run's start: a character's edge is its last unit's
+  std::vector<int> edges(length);
+  const SCRIPT_LOGATTR* attributes = nullptr;
+  bool measured = analysis_ != nullptr;
+  if (analysis_) {
+    attributes = ScriptString_pLogAttr(analysis_);
+    for (std::size_t i = 0; i < length && measured; ++i)
+      measured = SUCCEEDED(ScriptStringCPtoX(analysis_, static_cast<int>(i), TRUE, &edges[i]));
+  }
+  if (!measured && length > 0) {
+    int fitted = 0;
+    SIZE size{};
+    GetTextExtentExPointW(dc_, text_.data(), static_cast<int>(length), 1 << 28, &fitted, edges.data(), &size);
+  }
+  std::size_t fitted = 0;
+  for (std::size_t end = 1; end <= length; ++end) {
+    if (!CharacterStarts(text_, attributes, end)) continue;
+    if (edges[end - 1] > room && !(fitted == 0 && atLeastOne)) break;
+    fitted = end;
+  }
+  return fitted;
+}
+
+void ShapedText::draw(int x, int y) const {
+  if (text_.empty()) return;
+  if (analysis_)
+    ScriptStringOut(analysis_, x, y, 0, nullptr, 0, 0, FALSE);
+  else
+    TextOutW(dc_, x, y, text_.data(), static_cast<int>(text_.size()));
+}
+
+}  // namespace velumin

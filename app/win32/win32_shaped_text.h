@@ -1,0 +1,42 @@
+// SPDX-FileCopyrightText: 2026 The Velumin developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+// A run of text shaped by Uniscribe in the font selected into a device context. GDI's own text calls
+// map one UTF-16 unit to one glyph: a character beyond the Basic Multilingual Plane, such as 𠮷 in
+// 𠮷野家, came out as two missing-glyph boxes. Shaped, it is one glyph, and a character the font
+// lacks is taken from a fallback font.
+#include <usp10.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace velumin {
+
+class ShapedText {
+ public:
+  // Shapes `text` for `dc` with its font as now selected; draw() draws into that same `dc`.
+  ShapedText(HDC dc, std::wstring_view text);
+  ~ShapedText();
+  ShapedText(const ShapedText&) = delete;
+  ShapedText& operator=(const ShapedText&) = delete;
+
+  // The advance of the whole run, in pixels.
+  int width() const;
+
+  // How many UTF-16 units from the start fit within `room` pixels, ending between two characters.
+  // When not even the first character fits: 0, or that character's units when `atLeastOne`.
+  std::size_t fit(int room, bool atLeastOne) const;
+
+  // Draws the run with its reference point at (x, y), as the context's text alignment places it.
+  void draw(int x, int y) const;
+
+ private:
+  HDC dc_;
+  std::wstring_view text_;
+  SCRIPT_STRING_ANALYSIS analysis_ = nullptr;  // null: shaping failed, plain GDI calls stand in
+};
+
+}  // namespace velumin
