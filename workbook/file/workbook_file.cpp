@@ -5,6 +5,7 @@
 // The workbook on disk, the same on every system: the calls it makes are file_io.h's.
 #include "workbook/file/workbook_file.h"
 
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -75,13 +76,17 @@ bool IsOurTemporaryName(const std::string& name, const std::string& prefix) {
   return true;
 }
 
-// Whether the file at `name` is, by identity and content, the one `checked` was taken of.
-bool HoldsChecked(const io::Folder& folder, const std::string& name, const FileFingerprint& checked) {
+// Whether the file at `name` is, by identity and content, the one `checked` was taken of: its bytes
+// compared with `content` where the caller holds them, which is cheaper than hashing them.
+bool HoldsChecked(const io::Folder& folder, const std::string& name, const FileFingerprint& checked,
+                  std::span<const std::uint8_t> content) {
   io::Info info;
   const io::File file = OpenRegular(folder, name, name, info);
   if (!StillChecked(info, checked, false)) return false;
   ByteBuffer bytes;
   ReadAll(file, name, info.size, bytes);
+  if (!content.empty())
+    return bytes.size() == content.size() && std::memcmp(bytes.data(), content.data(), content.size()) == 0;
   return ContentHash(bytes) == checked.content_hash;
 }
 
@@ -144,8 +149,8 @@ bool WorkbookFile::ChangedOnDisk(const FileFingerprint& fingerprint, FileSnapsho
   return !(scratch.fingerprint == fingerprint);
 }
 
-FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes,
-                                   const FileFingerprint* checked) const {
+FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes, const FileFingerprint* checked,
+                                   std::span<const std::uint8_t> checked_content) const {
   const io::Folder& folder = held_->folder;
   // The previous save's old version goes first: this save's clean-up then meets no file of ours.
   held_->old_versions.Wait();
@@ -228,7 +233,7 @@ FileFingerprint WorkbookFile::Save(std::span<const std::uint8_t> bytes,
       // place after the check. If not, or if we cannot tell, ours goes back out.
       bool held = false, told = false;
       try {
-        held = HoldsChecked(folder, temp_name, *checked);
+        held = HoldsChecked(folder, temp_name, *checked, checked_content);
         told = true;
       } catch (const XlsError&) {
       }

@@ -99,13 +99,15 @@ class WorkbookFile {
   // size, times and content when the new file takes its place, or the save is refused as changed on
   // disk (XlsError(Changed)) with the other program's file in place. Where the system can, the new
   // file and the old are exchanged in one step and what came out is checked; if it is not what was
-  // checked, they are exchanged back.
+  // checked, they are exchanged back. `checked_content`, when not empty, is the checked file's
+  // content as the caller holds it: what came out is compared with it byte for byte, not by hash.
   // The version a checked save replaced is removed on a thread of the file's own once the save has
   // returned; the next save, and the last copy of this object as it goes, wait for that.
   // A failure to flush the folder after the rename does not fail the save: the workbook already
   // holds the new bytes for everybody who reads it, and undoing it would be one more rename that
   // can fail in the same way.
-  FileFingerprint Save(std::span<const std::uint8_t> bytes, const FileFingerprint* checked = nullptr) const;
+  FileFingerprint Save(std::span<const std::uint8_t> bytes, const FileFingerprint* checked = nullptr,
+                       std::span<const std::uint8_t> checked_content = {}) const;
 
  private:
   friend class WriteLock;

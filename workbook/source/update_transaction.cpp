@@ -93,7 +93,7 @@ void FileBacking::Write(std::span<const xls::CellEdit> edits) {
   const std::vector<std::uint8_t> file = image_->file.WithStreamReplaced(kWorkbookStream, stream);
   // Save, only over the very file that was checked. Once saved, the new fingerprint stands, whatever
   // happens after the rename.
-  fingerprint_ = file_.Save(file, &image_->fingerprint);
+  fingerprint_ = file_.Save(file, &image_->fingerprint, image_->file.bytes());
 }
 
 }  // namespace velumin

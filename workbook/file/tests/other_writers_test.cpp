@@ -137,20 +137,51 @@ TEST_F(OtherWriters, AnEditArrivingDuringTheSaveIsKeptAndTheSaveRefused) {
       EXPECT_EQ(Files(), std::set<std::string>{Utf8(file_.filename())});
     }
   }
-  // Without an edit the same save goes through, with the exchange and without it.
+  // Without an edit the same save goes through, with the exchange and without it, whether what the
+  // exchange brings out is compared by hash or with the checked content the caller holds.
   for (const io::Fault fault : {io::Fault::None, io::Fault::Unsupported}) {
-    WriteFile(file_, Content(5000, 1));
+    for (const bool content_held : {false, true}) {
+      WriteFile(file_, Content(5000, 1));
+      WorkbookFile workbook(path_);
+      FileSnapshot checked;
+      workbook.Read(checked);
+      Observing observe([&](int, const char* call) {
+        return std::strcmp(call, "exchange") == 0 ? fault : io::Fault::None;
+      });
+      const std::span<const std::uint8_t> held = checked.bytes;
+      const FileFingerprint saved =
+          workbook.Save(ours, &checked.fingerprint, content_held ? held : held.first(0));
+      EXPECT_EQ(ReadFile(file_), ours);
+      EXPECT_FALSE(ChangedOnDisk(path_, saved));
+      EXPECT_EQ(Files(), std::set<std::string>{Utf8(file_.filename())});
+    }
+  }
+}
+
+#ifndef _WIN32  // where the system exchanges in one step
+// What the exchange brings out is held against the checked content byte for byte: one byte apart
+// from it, and the save is undone and refused, the file as it was.
+TEST_F(OtherWriters, WhatTheExchangeBringsOutIsComparedWithTheCheckedContent) {
+  const Bytes original = Content(5000, 1), ours = Content(5000, 9);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{2500}, std::size_t{4999}}) {
+    SCOPED_TRACE(at);
+    WriteFile(file_, original);
     WorkbookFile workbook(path_);
     FileSnapshot checked;
     workbook.Read(checked);
-    Observing observe(
-        [&](int, const char* call) { return std::strcmp(call, "exchange") == 0 ? fault : io::Fault::None; });
-    const FileFingerprint saved = workbook.Save(ours, &checked.fingerprint);
-    EXPECT_EQ(ReadFile(file_), ours);
-    EXPECT_FALSE(ChangedOnDisk(path_, saved));
+    Bytes other = original;
+    other[at] ^= 1;
+    try {
+      workbook.Save(ours, &checked.fingerprint, other);
+      ADD_FAILURE() << "saved though what came out was not what was checked";
+    } catch (const XlsError& e) {
+      EXPECT_EQ(e.code(), XlsErrorCode::Changed) << e.what();
+    }
+    EXPECT_EQ(ReadFile(file_), original);
     EXPECT_EQ(Files(), std::set<std::string>{Utf8(file_.filename())});
   }
 }
+#endif
 
 #ifndef _WIN32  // POSIX only: owners, modes and access lists
 
