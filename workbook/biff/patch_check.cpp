@@ -137,6 +137,13 @@ double FromBits(std::uint64_t b) {
   return d;
 }
 
+// The records that leave a formula's wait for its string as it is; every other record of the
+// sheet's own level ends it.
+bool KeepsWait(std::uint16_t record_id) {
+  return record_id == id::kDimensions || record_id == id::kShrFmla || record_id == id::kArray ||
+         record_id == id::kTable;
+}
+
 enum class Role { Bookkeeping, Dimensions, Blank, Value, Other };
 
 // What a record is to the cell table between the copied ranges.
@@ -445,8 +452,31 @@ class Proof {
   // Copied records [from, to), read the way the reader reads a sheet: nesting, a formula waiting
   // for its string, and the cells where edits went.
   void Copied(std::size_t from, std::size_t to) {
+    Need(from <= to && to <= old_.size());
     Tally tally{walked_};
+    const std::uint8_t* const s = old_.data();
     for (std::size_t pos = from; pos < to;) {
+      // Most records are cells of rows no edit touches, at the sheet's own level: a run of them is
+      // read from their headers alone, in a loop of its own, with the same outcome as below.
+      if (depth_ == 1) {
+        std::size_t at = pos;
+        bool pending = pending_;
+        while (to - at >= 4) {
+          const std::uint16_t record = U16(s + at);
+          const std::size_t length = U16(s + at + 2);
+          if (to - at - 4 < length || record == id::kBof || record == id::kEof || record == id::kFormula ||
+              (length >= 6 && EditedRow(U16(s + at + 4))))
+            break;
+          pending = pending && KeepsWait(record);
+          at += 4 + length;
+        }
+        if (at != pos) {
+          pending_ = pending;
+          tally.n += at - pos;
+          pos = at;
+          continue;
+        }
+      }
       Need(!done_);
       const Record r = RecordWithin(old_, pos, to, tally.n);
       pos = r.end();
@@ -469,18 +499,12 @@ class Proof {
         case id::kBof:
           depth_ = 2;
           continue;
-        case id::kDimensions:
-        case id::kShrFmla:
-        case id::kArray:
-        case id::kTable:
-          continue;
-        case id::kString:
-          pending_ = false;
-          continue;
         default:
           break;
       }
+      if (KeepsWait(r.id)) continue;
       pending_ = false;
+      if (r.id == id::kString) continue;
       if (r.data.size() < 6) continue;  // not a cell, or one the old stream could not hold either
       const std::uint8_t* d = r.data.data();
       if (!EditedRow(U16(d))) {

@@ -42,6 +42,19 @@ GlobalsInfo ScanGlobals(std::span<const std::uint8_t> stream) {
   }
 }
 
+namespace {
+
+bool IsMulRecord(std::uint16_t record_id) { return record_id == id::kMulRk || record_id == id::kMulBlank; }
+
+// Whether a MULRK or MULBLANK record of `n` data bytes at `d` is one the walk below accepts: its
+// length a whole number of cells, its last column where that number puts it.
+bool MulRecordHolds(std::uint16_t record_id, const std::uint8_t* d, std::size_t n) {
+  const std::size_t width = record_id == id::kMulRk ? 6 : 2;
+  return n >= 6 + width && (n - 6) % width == 0 && U16(d + n - 2) + 1u == U16(d + 2) + (n - 6) / width;
+}
+
+}  // namespace
+
 SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start,
                         std::span<const CellEdit> edits) {
   SheetSurvey sv;
@@ -73,8 +86,38 @@ SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start,
   std::size_t formula = kNone;  // kept unit of the FORMULA whose tail records may follow
   bool in_formula_tail = false;
   int depth = 0;
+  // Record bytes the quick loop below reads, counted once as the walk ends, however it ends.
+  struct Count {
+    std::size_t n = 0;
+    ~Count() { biff::CountRecordBytes(n); }
+  } quick;
   for (std::size_t pos = r.end();;) {
     if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
+    // Nearly every record is a value cell of a row no edit touches, inside a row block at the sheet's
+    // own level: it only moves the end of the cell table. A run of them is read from their headers
+    // alone, in a loop of its own; anything else, and any record the walk below would refuse, goes
+    // the long way.
+    if (cur && depth == 0 && !in_formula_tail) {
+      const std::uint8_t* const bytes = stream.data();
+      const std::size_t size = stream.size();
+      std::size_t at = pos;
+      while (size - at >= 4) {
+        const std::uint8_t* p = bytes + at;
+        const std::uint16_t record = U16(p);
+        const std::size_t n = U16(p + 2);
+        if (size - at - 4 < n || n < 6 || !IsCellRecord(record) || record == id::kFormula ||
+            sv.EditedRow(U16(p + 4)) || (IsMulRecord(record) && !MulRecordHolds(record, p + 4, n)))
+          break;
+        at += 4 + n;
+      }
+      if (at != pos) {
+        quick.n += at - pos;
+        pos = last_end = at;
+        past_rows = true;
+        formula = kNone;
+        continue;
+      }
+    }
     r = RecordAt(stream, pos);
     pos = r.end();
     const int depth_before = depth;
@@ -105,7 +148,7 @@ SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start,
     if (IsCellRecord(r.id)) {
       if (n < 6) Bad("cell record too short");
       Unit u{r.offset, pos, r.id, U16(d), U16(d + 2), U16(d + 2)};
-      if (r.id == id::kMulRk || r.id == id::kMulBlank) {
+      if (IsMulRecord(r.id)) {
         const std::size_t width = r.id == id::kMulRk ? 6 : 2;
         if (n < 6 + width || (n - 6) % width != 0) Bad("MUL record length");
         u.last = U16(d + n - 2);

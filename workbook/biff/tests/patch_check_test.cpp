@@ -4,7 +4,8 @@
 
 // The check before saving refuses any patched stream that is not exactly the old workbook plus the
 // edits. Patched streams are played here by writing the expected (or a wrong) workbook afresh, so
-// nothing was copied and the check reads both streams in full.
+// nothing was copied and the check reads both streams in full; the quick proof is also held to
+// copied stretches it must not take on trust.
 #include "workbook/biff/patch_check.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,43 @@ TEST(PatchCheck, AcceptsExactlyTheOldWorkbookPlusTheEdits) {
       }
     }
   }
+}
+
+// Where sheet1 (the last sheet) begins: its BOUNDSHEET's position.
+std::size_t LastSheetStart(const std::vector<std::uint8_t>& stream) {
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos + 4 <= stream.size();) {
+    const std::uint16_t id = static_cast<std::uint16_t>(stream[pos] | stream[pos + 1] << 8);
+    const std::size_t length = static_cast<std::size_t>(stream[pos + 2] | stream[pos + 3] << 8);
+    if (id == 0x0085)
+      start =
+          stream[pos + 4] | stream[pos + 5] << 8 | stream[pos + 6] << 16 | std::size_t{stream[pos + 7]} << 24;
+    if (id == 0x000A) break;  // the globals' EOF
+    pos += 4 + length;
+  }
+  return start;
+}
+
+// A patch that claims to have copied the stretch holding an edited cell, unchanged, did not make the
+// edit: the proof does not take it on trust, whatever the edit. With no edit there, the same
+// claim proves the result.
+TEST(PatchCheck, ACopiedStretchHoldingAnEditedCellProvesNothing) {
+  Rows rows;
+  for (int r = 0; r < 200; ++r) rows.push_back({double(r), std::string("w") + std::to_string(r)});
+  const std::vector<std::uint8_t> stream = Stream(rows);
+  const std::size_t start = LastSheetStart(stream);
+  ASSERT_GT(start, 0u);
+  const CopiedRange whole[] = {{start, start, stream.size() - start}};
+  EXPECT_TRUE(PatchProvenByCopies(stream, stream, 1, {}, whole));
+  for (const CellEdit& edit : {Edit(150, 1, Kind::Clear), Edit(150, 0, Kind::Number, 7),
+                               Edit(150, 1, Kind::Text, 0, "new"), Edit(3, 0, Kind::Clear)}) {
+    SCOPED_TRACE(std::to_string(edit.row) + "," + std::to_string(edit.col));
+    const CellEdit edits[] = {edit};
+    EXPECT_FALSE(PatchProvenByCopies(stream, stream, 1, edits, whole));
+  }
+  // An edit that sets what the cell already holds is made, copied or not.
+  const CellEdit same[] = {Edit(150, 0, Kind::Number, 150)};
+  EXPECT_TRUE(PatchProvenByCopies(stream, stream, 1, same, whole));
 }
 
 }  // namespace
