@@ -3,10 +3,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// A run of text shaped by Uniscribe in the font selected into a device context. GDI's own text calls
-// map one UTF-16 unit to one glyph: a character beyond the Basic Multilingual Plane, such as 𠮷 in
-// 𠮷野家, came out as two missing-glyph boxes. Shaped, it is one glyph, and a character the font
-// lacks is taken from a fallback font.
+// A run of text measured, broken and drawn in the font selected into a device context. GDI's own
+// text calls map one UTF-16 unit to one glyph: a character beyond the Basic Multilingual Plane, such
+// as 𠮷 in 𠮷野家, came out as two missing-glyph boxes. A run holding one is shaped by Uniscribe,
+// where it is one glyph and a character the font lacks comes from a fallback font; every other run
+// keeps GDI's calls.
 #include <usp10.h>
 #include <windows.h>
 
@@ -36,7 +37,7 @@ class ShapedText {
  private:
   HDC dc_;
   std::wstring_view text_;
-  SCRIPT_STRING_ANALYSIS analysis_ = nullptr;  // null: shaping failed, plain GDI calls stand in
+  SCRIPT_STRING_ANALYSIS analysis_ = nullptr;  // null: GDI's calls (no pair to shape, or shaping failed)
 };
 
 }  // namespace velumin
