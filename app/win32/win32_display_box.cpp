@@ -103,19 +103,19 @@ class Typesetter {
         HFONT font = piece.japanese ? sized.first : sized.second;
         HGDIOBJ old = SelectObject(dc_, font);
         const std::wstring_view text = piece.text;
+        const ShapedText shaped(dc_, text);  // once for every row the piece runs over
         std::size_t at = 0;
         while (at < text.size()) {
           int& used = rows.back().second;
           const int room = wrapWidth > 0 ? wrapWidth - used : 1 << 28;
           // a row holds at least one character, however narrow the box
-          const std::size_t fit = ShapedText(dc_, text.substr(at)).fit(room, used == 0);
+          const std::size_t fit = shaped.fit(at, room, used == 0);
           if (fit == 0) {  // nothing more on this row: the next one
             rows.emplace_back();
             continue;
           }
-          const std::wstring part(text.substr(at, fit));
-          rows.back().first.push_back({used, 0, part, font});
-          used += ShapedText(dc_, part).width();
+          rows.back().first.push_back({used, 0, std::wstring(text.substr(at, fit)), font});
+          used += shaped.width(at, at + fit);
           at += fit;
         }
         SelectObject(dc_, old);

@@ -39,38 +39,36 @@ ShapedText::~ShapedText() {
   if (analysis_) ScriptStringFree(&analysis_);
 }
 
-int ShapedText::width() const {
-  if (text_.empty()) return 0;
-  if (analysis_) {
-    const SIZE* size = ScriptString_pSize(analysis_);
-    return size ? static_cast<int>(size->cx) : 0;
+int ShapedText::width() const { return text_.empty() ? 0 : Edge(text_.size()); }
+
+int ShapedText::width(std::size_t from, std::size_t to) const { return Edge(to) - Edge(from); }
+
+int ShapedText::Edge(std::size_t end) const {
+  if (end == 0) return 0;
+  if (edges_.empty()) {
+    // each unit's right edge from the run's start: a character's edge is its last unit's
+    edges_.resize(text_.size());
+    bool measured = analysis_ != nullptr;
+    for (std::size_t i = 0; i < text_.size() && measured; ++i)
+      measured = SUCCEEDED(ScriptStringCPtoX(analysis_, static_cast<int>(i), TRUE, &edges_[i]));
+    if (!measured) {
+      int fitted = 0;
+      SIZE size{};
+      GetTextExtentExPointW(dc_, text_.data(), static_cast<int>(text_.size()), 1 << 28, &fitted,
+                            edges_.data(), &size);
+    }
   }
-  SIZE size{};
-  GetTextExtentPoint32W(dc_, text_.data(), static_cast<int>(text_.size()), &size);
-  return size.cx;
+  return edges_[end - 1];
 }
 
-std::size_t ShapedText::fit(int room, bool atLeastOne) const {
-  const std::size_t length = text_.size();
-  // each unit's right edge from the run's start: a character's edge is its last unit's
-  std::vector<int> edges(length);
-  const SCRIPT_LOGATTR* attributes = nullptr;
-  bool measured = analysis_ != nullptr;
-  if (analysis_) {
-    attributes = ScriptString_pLogAttr(analysis_);
-    for (std::size_t i = 0; i < length && measured; ++i)
-      measured = SUCCEEDED(ScriptStringCPtoX(analysis_, static_cast<int>(i), TRUE, &edges[i]));
-  }
-  if (!measured && length > 0) {
-    int fitted = 0;
-    SIZE size{};
-    GetTextExtentExPointW(dc_, text_.data(), static_cast<int>(length), 1 << 28, &fitted, edges.data(), &size);
-  }
+std::size_t ShapedText::fit(std::size_t from, int room, bool atLeastOne) const {
+  const SCRIPT_LOGATTR* attributes = analysis_ ? ScriptString_pLogAttr(analysis_) : nullptr;
+  const int start = Edge(from);
   std::size_t fitted = 0;
-  for (std::size_t end = 1; end <= length; ++end) {
+  for (std::size_t end = from + 1; end <= text_.size(); ++end) {
     if (!CharacterStarts(text_, attributes, end)) continue;
-    if (edges[end - 1] > room && !(fitted == 0 && atLeastOne)) break;
-    fitted = end;
+    if (Edge(end) - start > room && !(fitted == 0 && atLeastOne)) break;
+    fitted = end - from;
   }
   return fitted;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace velumin {
 
@@ -24,12 +25,13 @@ class ShapedText {
   ShapedText(const ShapedText&) = delete;
   ShapedText& operator=(const ShapedText&) = delete;
 
-  // The advance of the whole run, in pixels.
+  // The advance of the whole run, and of its units [from, to), in pixels.
   int width() const;
+  int width(std::size_t from, std::size_t to) const;
 
-  // How many UTF-16 units from the start fit within `room` pixels, ending between two characters.
+  // How many UTF-16 units from `from` fit within `room` pixels, ending between two characters.
   // When not even the first character fits: 0, or that character's units when `atLeastOne`.
-  std::size_t fit(int room, bool atLeastOne) const;
+  std::size_t fit(std::size_t from, int room, bool atLeastOne) const;
 
   // Draws the run with its reference point at (x, y), as the context's text alignment places it.
   void draw(int x, int y) const;
@@ -37,6 +39,8 @@ class ShapedText {
  private:
   HDC dc_;
   std::wstring_view text_;
+  mutable std::vector<int> edges_;
+  int Edge(std::size_t end) const;             // the right edge of units [0, end), measured on first use
   SCRIPT_STRING_ANALYSIS analysis_ = nullptr;  // null: GDI's calls (no pair to shape, or shaping failed)
 };
 

@@ -77,9 +77,16 @@ TEST_F(ShapedTextTest, WrapsBetweenCharactersNeverInsideOne) {
       {2 * em - 1, false, 2}, {2 * em, false, 3}, {3 * em - 1, true, 3}, {3 * em, false, 5},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ShapedText(dc_, text).fit(c.room, c.atLeastOne), c.units)
+    EXPECT_EQ(ShapedText(dc_, text).fit(0, c.room, c.atLeastOne), c.units)
         << "room " << c.room << (c.atLeastOne ? ", at least one" : "");
-  EXPECT_EQ(ShapedText(dc_, L"").fit(100, true), 0u);
+  // the rest of the run from a row's first character: 野 then 𠮷
+  const ShapedText shaped(dc_, text);
+  EXPECT_EQ(shaped.fit(2, em - 1, true), 1u);
+  EXPECT_EQ(shaped.fit(2, 2 * em - 1, false), 1u);
+  EXPECT_EQ(shaped.fit(2, 2 * em, false), 3u);
+  EXPECT_EQ(shaped.width(0, 2), em);
+  EXPECT_EQ(shaped.width(2, 5), 2 * em);
+  EXPECT_EQ(ShapedText(dc_, L"").fit(0, 100, true), 0u);
 }
 
 TEST_F(ShapedTextTest, DisplayBoxDrawsTheGlyphNotTheMissingOnes) {
