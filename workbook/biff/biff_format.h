@@ -47,6 +47,13 @@ inline void CountRecordBytes(std::size_t n) {
                             std::memory_order_relaxed);
 }
 
+// Record bytes one walk reads, added to the count once as the walk ends, however it ends: a count
+// in shared memory at every record slowed the whole patch of a 3,000-row sheet by about 15 %.
+struct RecordBytesTally {
+  std::size_t n = 0;
+  ~RecordBytesTally() { CountRecordBytes(n); }
+};
+
 // The record whose header starts at pos (pos < stream size). Throws BadRecord when the header or
 // the data run past the end of the stream. Inline: every walk over a stream calls it per record.
 inline Record RecordAt(std::span<const std::uint8_t> stream, std::size_t pos) {

@@ -106,15 +106,6 @@ Record RecordWithin(Bytes s, std::size_t pos, std::size_t limit, std::size_t& wa
   return r;
 }
 
-// A walk's count of record bytes, kept on the walk's own stack and added to `total` as the walk
-// ends, however it ends: a count in shared memory at every record slowed the whole patch of a
-// 3,000-row sheet by about 15 %.
-struct Tally {
-  std::size_t& total;
-  std::size_t n = 0;
-  ~Tally() { total += n; }
-};
-
 // One value cell as the reader sees it, shared strings left as their index.
 struct Value {
   enum Kind : std::uint8_t { Number, SharedText, InlineText, Boolean, Error };
@@ -245,7 +236,6 @@ class Proof {
 
   Proof(const Proof&) = delete;
   Proof& operator=(const Proof&) = delete;
-  ~Proof() { biff::CountRecordBytes(walked_); }
 
   void Run() {
     Globals();
@@ -281,7 +271,7 @@ class Proof {
 
   // The globals: the same bytes apart from the sheet positions.
   void Globals() {
-    Tally tally{walked_};
+    biff::RecordBytesTally tally;
     const Record bof = RecordWithin(old_, 0, old_.size(), tally.n);
     Need(bof.id == id::kBof);
     std::size_t pos = bof.end();
@@ -325,7 +315,7 @@ class Proof {
     later.erase(std::unique(later.begin(), later.end()), later.end());
     std::vector<std::size_t> fields;
     std::size_t reached = old_end_;
-    Tally tally{walked_};
+    biff::RecordBytesTally tally;
     for (const std::size_t position : later) {
       Need(position >= reached);  // one walk per byte, as the patch made it
       int depth = 0;
@@ -414,7 +404,7 @@ class Proof {
     if (from == to) return false;
     Need(depth_ == 1);
     bool resets = false;
-    Tally tally{walked_};
+    biff::RecordBytesTally tally;
     for (std::size_t pos = from; pos < to;) {
       const Record r = RecordWithin(s, pos, to, tally.n);
       pos = r.end();
@@ -453,7 +443,7 @@ class Proof {
   // for its string, and the cells where edits went.
   void Copied(std::size_t from, std::size_t to) {
     Need(from <= to && to <= old_.size());
-    Tally tally{walked_};
+    biff::RecordBytesTally tally;
     const std::uint8_t* const s = old_.data();
     for (std::size_t pos = from; pos < to;) {
       // Most records are cells of rows no edit touches, at the sheet's own level: a run of them is
@@ -537,9 +527,8 @@ class Proof {
   std::vector<std::uint64_t> edited_rows_;
   std::vector<Sheet> sheets_;
   std::size_t globals_end_ = 0, start_ = 0, old_end_ = 0, new_end_ = 0;
-  std::size_t walked_ = 0;  // record bytes the walks took, for the count of the work of every walk
-  int depth_ = 0;           // 0 before the sheet's BOF and after its EOF, 1 in the sheet, more in a chart
-  bool pending_ = false;    // the reader waits for a formula's string
+  int depth_ = 0;         // 0 before the sheet's BOF and after its EOF, 1 in the sheet, more in a chart
+  bool pending_ = false;  // the reader waits for a formula's string
   bool done_ = false;
   std::vector<Value> old_values_, new_values_, values_;
 };

@@ -86,11 +86,7 @@ SheetSurvey SurveySheet(std::span<const std::uint8_t> stream, std::size_t start,
   std::size_t formula = kNone;  // kept unit of the FORMULA whose tail records may follow
   bool in_formula_tail = false;
   int depth = 0;
-  // Record bytes the quick loop below reads, counted once as the walk ends, however it ends.
-  struct Count {
-    std::size_t n = 0;
-    ~Count() { biff::CountRecordBytes(n); }
-  } quick;
+  biff::RecordBytesTally quick;  // the bytes of the records the quick loop below reads
   for (std::size_t pos = r.end();;) {
     if (pos >= stream.size()) throw XlsError(XlsErrorCode::Truncated, "Workbook stream ends inside a sheet");
     // Nearly every record is a value cell of a row no edit touches, inside a row block at the sheet's
