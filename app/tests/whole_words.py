@@ -3,9 +3,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """The words both windows' end-to-end tests show whole: short ones with tall glyphs, the sample's
-longest phrase, a 40-character meaning and an entry whose every field is long; every field ends in
-the sentinel ■; no character is drawn as the face's missing glyph. The drill through the three
-prompt kinds, with a table of what the pixels show."""
+longest phrase, a 40-character meaning and an entry whose every field is long (its written form
+wrapped, and ending in a character beyond the Basic Multilingual Plane); every field ends in the
+sentinel ■; no character is drawn as the face's missing glyph. The drill through the three prompt
+kinds, with a table of what the pixels show."""
 import os
 import shutil
 
@@ -18,7 +19,7 @@ WORDS = [  # serial, kana, written form, part of speech, meaning
     (3, "ここでたばこをすってもいいですか", "ここでたばこを吸ってもいいですか", "连语", "可以在这里抽烟吗？"),
     (4, "ながいいみ", "長い意味", "名", _MEANING),
     (5, "しゅくだいをわすれたのでせんせいにしかられてしまいましたよほんとうに",
-     "宿題を忘れたので先生に叱られてしまいましたよ本当に困りました",
+     "宿題を忘れたので先生に叱られてしまいましたよ本当に困りました𠮷",
      "连语・动词の过去形・被动・补助动词的组合（长）", "因为忘了做作业所以被老师批评了，真的很为难啊这是一个很长的中文翻译"),
 ]
 WORDS = [(s, k + SENTINEL, w + SENTINEL, p + SENTINEL, m + SENTINEL) for s, k, w, p, m in WORDS]
