@@ -14,6 +14,18 @@
 # display itself and writes its number, so parallel tests never collide.
 
 start_virtual_display() {  # WxH
+  # Two X servers that start at the same moment (tests in parallel, XWayland under sway) can end up
+  # on one display number, and the window manager then cannot connect: a fresh server is tried.
+  local attempt
+  for attempt in 1 2 3; do
+    start_display_once "$1" && return 0
+    stop_virtual_display
+    echo "(virtual display, attempt $attempt of 3)" >&2
+  done
+  return 1
+}
+
+start_display_once() {  # WxH
   virtual_display_dir=$(mktemp -d /tmp/velumin-display.XXXXXX)
   Xvfb -displayfd 9 -screen 0 "${1}x24" -nolisten tcp 9>"$virtual_display_dir/display" </dev/null \
     >"$virtual_display_dir/xvfb.log" 2>&1 &
@@ -28,13 +40,15 @@ start_virtual_display() {  # WxH
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR
   export XDG_RUNTIME_DIR=$virtual_display_dir/runtime && mkdir -m 700 "$XDG_RUNTIME_DIR"
   openbox </dev/null >"$virtual_display_dir/openbox.log" 2>&1 &
-  virtual_display_pids+=($!)
+  local wm=$!
+  virtual_display_pids+=($wm)
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 $wm 2>/dev/null || break  # it gave up
     sleep 0.1
   done
-  echo "openbox did not start:" >&2
-  cat "$virtual_display_dir/openbox.log" >&2
+  echo "openbox did not start on $DISPLAY:" >&2
+  cat "$virtual_display_dir/openbox.log" "$virtual_display_dir/xvfb.log" >&2
   return 1
 }
 
