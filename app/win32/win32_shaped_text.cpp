@@ -39,7 +39,7 @@ ShapedText::~ShapedText() {
   if (analysis_) ScriptStringFree(&analysis_);
 }
 
-int ShapedText::width() const { return text_.empty() ? 0 : Edge(text_.size()); }
+int ShapedText::width() const { return width(0, text_.size()); }
 
 int ShapedText::width(std::size_t from, std::size_t to) const { return Edge(to) - Edge(from); }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "workbook/biff/biff_format.h"
 #include "workbook/writer/xls_writer.h"
 
 namespace velumin::xls {
@@ -95,16 +96,12 @@ TEST(PatchCheck, AcceptsExactlyTheOldWorkbookPlusTheEdits) {
 // Where sheet1 (the last sheet) begins: its BOUNDSHEET's position.
 std::size_t LastSheetStart(const std::vector<std::uint8_t>& stream) {
   std::size_t start = 0;
-  for (std::size_t pos = 0; pos + 4 <= stream.size();) {
-    const std::uint16_t id = static_cast<std::uint16_t>(stream[pos] | stream[pos + 1] << 8);
-    const std::size_t length = static_cast<std::size_t>(stream[pos + 2] | stream[pos + 3] << 8);
-    if (id == 0x0085)
-      start =
-          stream[pos + 4] | stream[pos + 5] << 8 | stream[pos + 6] << 16 | std::size_t{stream[pos + 7]} << 24;
-    if (id == 0x000A) break;  // the globals' EOF
-    pos += 4 + length;
+  for (std::size_t pos = 0;;) {
+    const biff::Record r = biff::RecordAt(stream, pos);
+    if (r.id == biff::id::kBoundSheet) start = biff::U32(r.data.data());
+    if (r.id == biff::id::kEof) return start;  // the globals' end
+    pos = r.end();
   }
-  return start;
 }
 
 // A patch that claims to have copied the stretch holding an edited cell, unchanged, did not make the
